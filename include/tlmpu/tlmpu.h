@@ -1,0 +1,91 @@
+/*
+ * tlmpu: port access library for the printer family's driver components.
+ *
+ * Every export returns a plain value. A failure is reported through the
+ * thread's last error (GetLastError on Windows); when a handle exists the
+ * code is also kept in the handle until the next failure.
+ *
+ * A PortHandle is used by one thread at a time. Different handles are kept
+ * apart by the cross-process port lock: a port held by any handle, in any
+ * process, is refused at once with PU_ERR_PORT_IN_USE.
+ */
+#ifndef TLMPU_TLMPU_H
+#define TLMPU_TLMPU_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define PU_CALL __stdcall
+#else
+#define PU_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The per-open record. Callers only ever hold a pointer to it. */
+typedef struct PortHandle PortHandle;
+
+/* Value returned by puGetModuleVersion and kept in every handle. */
+#define PU_MODULE_VERSION 342u
+
+/* Error codes (thread last error and the handle's own last error). */
+#define PU_ERR_PORT_IN_USE 0x20070001u
+#define PU_ERR_PORT_NOT_IN_USE 0x20070002u
+#define PU_ERR_LOCK_SETUP 0x20070003u
+#define PU_ERR_MONITOR_IO 0x20070004u
+#define PU_ERR_NO_MEMORY 0x20070005u
+#define PU_ERR_UNSUPPORTED_PLATFORM 0x20070006u
+#define PU_ERR_UNSUPPORTED_PORT 0x20070007u
+#define PU_ERR_BIDI_DISABLED 0x20070008u
+#define PU_ERR_PRINTER_OFFLINE 0x20070009u
+#define PU_ERR_INVALID_ARGUMENT 0x2007000Au
+#define PU_ERR_TIMEOUT 0x2007000Bu
+#define PU_ERR_FAILED 0x2007000Cu
+/* No code lies between PU_ERR_FAILED and PU_ERR_DEVICE_IO. */
+#define PU_ERR_DEVICE_IO 0x2007000Eu
+#define PU_ERR_DEVICE_OPEN 0x2007000Fu
+#define PU_ERR_REQUEST_FAILED 0x20070010u
+#define PU_ERR_BUFFER_TOO_SMALL 0x20070011u
+#define PU_ERR_COMMAND_SET_MISSING 0x20070012u
+#define PU_ERR_PRINTER_BUSY 0x20070013u
+#define PU_ERR_PLI_DOC_STATE 0x20070014u
+#define PU_ERR_PLI_STATUS_20 0x20070015u
+
+/* Bits of the open functions' flags argument; other bits are kept but unused. */
+#define PU_OPEN_NO_VENDOR_RESET 0x1u
+#define PU_OPEN_SKIP_PRINTER_CHECKS 0x2u
+#define PU_OPEN_ALLOW_NETWORK 0x4u
+#define PU_OPEN_CHECK_STATUS 0x8u
+
+/* Platform generations a handle can be of. */
+#define PU_PLATFORM_9X 1
+#define PU_PLATFORM_2000 2
+#define PU_PLATFORM_XP 4
+
+/* The record filled by DllGetVersion: five 32-bit fields. */
+typedef struct PuDllVersionInfo {
+  uint32_t size; /* must be at least 20 on entry */
+  uint32_t major;
+  uint32_t minor;
+  uint32_t build;
+  uint32_t platform;
+} PuDllVersionInfo;
+
+/* Results of DllGetVersion. */
+#define PU_HRESULT_OK 0
+#define PU_HRESULT_INVALID_ARG ((int32_t)0x80070057u)
+
+/* Library lifecycle. */
+PortHandle* PU_CALL puOpenPort(const char* portName, uint32_t flags);
+uint32_t PU_CALL puClose(PortHandle* handle);
+uint32_t PU_CALL puGetModuleVersion(void);
+int32_t PU_CALL DllGetVersion(PuDllVersionInfo* info);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TLMPU_TLMPU_H */

@@ -1,0 +1,62 @@
+// The virtual clock. Nothing here waits for real time: Sleep moves the clock
+// forward, and waits on kernel objects move it to the moment the awaited
+// event happens or the time-out ends, whichever comes first.
+#include "clock.h"
+
+#include "machine.h"
+#include "sim_internal.h"
+
+namespace winsim {
+namespace {
+constexpr uint64_t kBootTicks = 1000000;  // not 0, so elapsed-time code sees a real value
+struct ClockState {
+  uint64_t now = kBootTicks;
+  uint64_t slept = 0;
+};
+ClockState& State() {
+  static ClockState state;
+  return state;
+}
+ResetHook resetClock([] { State() = ClockState(); });
+}  // namespace
+
+uint64_t Now() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  return State().now;
+}
+
+void SetTickCount(uint32_t ticks) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  State().now = (State().now & ~uint64_t{0xFFFFFFFF}) | ticks;
+}
+
+void AdvanceClock(uint64_t milliseconds) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  State().now += milliseconds;
+  RunDueTimers();
+}
+
+void AdvanceClockTo(uint64_t when) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  if (when > State().now) State().now = when;
+  RunDueTimers();
+}
+
+uint64_t TotalSlept() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  return State().slept;
+}
+
+}  // namespace winsim
+
+extern "C" void WINAPI Sleep(DWORD milliseconds) {
+  winsim::LogCall("Sleep", std::to_string(milliseconds));
+  std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  winsim::State().slept += milliseconds;
+  winsim::AdvanceClock(milliseconds);
+}
+
+// The low 32 bits of the clock: it wraps after 49.7 days, as on Windows.
+extern "C" DWORD WINAPI GetTickCount(void) {
+  return static_cast<DWORD>(winsim::Now() & 0xFFFFFFFFu);
+}

@@ -1,0 +1,82 @@
+// Events and WaitForSingleObject.
+//
+// A wait never blocks for real time on objects of this process: when the
+// object is not signalled, the virtual clock jumps to the next scheduled
+// simulated event (an I/O completion, say) until the object is signalled or
+// the time-out is used up. A wait with no time-out on an object that nothing
+// will ever signal would hang a real process; here it returns WAIT_FAILED
+// with ERROR_OPERATION_ABORTED and logs
+// "deadlock", so a test sees the fault instead of hanging.
+#include "events.h"
+
+#include "clock.h"
+#include "machine.h"
+#include "sim_internal.h"
+
+namespace winsim {
+
+void SignalEventHandle(HANDLE handle) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  if (auto event = FindHandleAs<EventObject>(handle)) event->signalled = true;
+}
+
+}  // namespace winsim
+
+using winsim::EventObject;
+
+extern "C" HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset,
+                                      BOOL initialState, LPCSTR name) {
+  winsim::LogCall("CreateEventA", name ? name : "");
+  (void)attributes;
+  return winsim::InsertHandle(std::make_shared<EventObject>(manualReset != 0, initialState != 0));
+}
+
+extern "C" BOOL WINAPI SetEvent(HANDLE event) {
+  winsim::LogCall("SetEvent");
+  auto object = winsim::FindHandleAs<EventObject>(event);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  object->signalled = true;
+  return TRUE;
+}
+
+extern "C" BOOL WINAPI ResetEvent(HANDLE event) {
+  winsim::LogCall("ResetEvent");
+  auto object = winsim::FindHandleAs<EventObject>(event);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  object->signalled = false;
+  return TRUE;
+}
+
+extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  winsim::LogCall("WaitForSingleObject", std::to_string(milliseconds));
+  std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  auto waitable = winsim::FindHandle(object);
+  if (!waitable) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : winsim::Now() + milliseconds;
+  for (;;) {
+    if (waitable->IsSignalled()) {
+      waitable->OnWaitSatisfied();
+      return WAIT_OBJECT_0;
+    }
+    uint64_t next = winsim::NextTimerDue();
+    if (next > deadline) {
+      if (deadline == UINT64_MAX) {
+        winsim::LogCall("deadlock");
+        SetLastError(ERROR_OPERATION_ABORTED);
+        return WAIT_FAILED;
+      }
+      winsim::AdvanceClockTo(deadline);
+      return waitable->IsSignalled() ? (waitable->OnWaitSatisfied(), WAIT_OBJECT_0) : WAIT_TIMEOUT;
+    }
+    winsim::AdvanceClockTo(next);
+  }
+}

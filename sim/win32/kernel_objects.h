@@ -1,0 +1,29 @@
+// The simulated kernel's handle table. Every kernel object (event, mutex,
+// file mapping, device file) is a KernelObject behind a HANDLE value; closing
+// the last handle destroys the object.
+#pragma once
+
+#include <memory>
+
+#include "platform/win32.h"
+
+namespace winsim {
+
+struct KernelObject {
+  virtual ~KernelObject() = default;
+  virtual const char* Kind() const = 0;
+  // Waitable objects say whether a wait on them would end now.
+  virtual bool IsSignalled() const { return false; }
+  // Called once a wait on the object has ended signalled (auto-reset events,
+  // mutex ownership).
+  virtual void OnWaitSatisfied() {}
+};
+
+HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
+std::shared_ptr<KernelObject> FindHandle(HANDLE handle);
+template <class T>
+std::shared_ptr<T> FindHandleAs(HANDLE handle) {
+  return std::dynamic_pointer_cast<T>(FindHandle(handle));
+}
+
+}  // namespace winsim

@@ -1,0 +1,85 @@
+// Control surface of the simulated Windows machine.
+//
+// The library sees only the Win32 functions of src/platform/win32.h; tests,
+// the command-line tool and the benchmarks use this header to build the
+// machine those functions run on, to inject faults and to inspect what the
+// library left behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace winsim {
+
+// Puts the whole machine back to its start state: Windows XP (5.1, NT), an
+// empty call log, the virtual clock at its boot value, the standard system
+// modules and no devices. Live heap blocks are not freed (they stay counted,
+// so a leak in one test does not hide in the next).
+void ResetMachine();
+
+// ---- version query
+void SetVersion(uint32_t major, uint32_t minor, uint32_t platformId, uint32_t build = 2600);
+void FailVersionQuery(bool fail);
+
+// ---- virtual clock (Sleep, GetTickCount, waits)
+uint64_t Now();                 // milliseconds since the simulated boot
+void SetTickCount(uint32_t ticks);  // the low 32 bits of the clock, e.g. to test wrap
+void AdvanceClock(uint64_t milliseconds);
+uint64_t TotalSlept();          // milliseconds passed inside Sleep since the reset
+
+// ---- heap (GlobalAlloc / GlobalFree)
+size_t LiveHeapBlocks();
+uint64_t HeapAllocations();  // allocations asked for since the reset
+// Makes the allocation `n` calls from now fail (1 = the next one); 0 turns it off.
+void FailNthAllocation(uint64_t n);
+
+// ---- modules in the simulated system directory
+struct ModuleExport {
+  std::string name;
+  FARPROC entry;
+};
+template <class F>
+ModuleExport Export(const char* name, F* function) {
+  return ModuleExport{name, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function))};
+}
+const char* SystemDirectory();
+void SetSystemDirectory(const std::string& directory);
+void FailSystemDirectoryQuery(bool fail);
+// Registers (or replaces) a module file in the system directory.
+void RegisterModule(const std::string& fileName, std::vector<ModuleExport> exports);
+void UnregisterModule(const std::string& fileName);
+void RemoveModuleExport(const std::string& fileName, const std::string& exportName);
+int ModuleLoadCount(const std::string& fileName);  // 0 when not loaded
+int TotalModuleLoads();                            // sum over all modules
+
+// ---- call log: one entry per Win32 call the library made, "Name arg,arg"
+void EnableCallLog(bool enabled);
+std::vector<std::string> CallLog();
+size_t CallCount(const std::string& function);
+void ClearCallLog();
+
+// ---- open objects
+size_t OpenKernelHandles();  // events, mutexes, mappings, files
+size_t OpenRegistryKeys();
+size_t OpenDeviceLists();
+
+// ---- USB printer class device interfaces (SetupAPI and their registry keys)
+struct UsbPrinterInterface {
+  std::string devicePath;
+  std::optional<uint32_t> portNumber;  // "Port Number"
+  std::optional<std::string> vidPid;   // "VID&PID"
+  std::optional<std::string> baseName; // "Base Name"
+  bool enumerationFails = false;       // SetupDiEnumDeviceInterfaces fails for it (not 259)
+  bool keyOpenFails = false;           // its registry key does not open
+  bool detailFails = false;            // SetupDiGetDeviceInterfaceDetailA fails for it
+};
+void AddUsbPrinterInterface(const UsbPrinterInterface& device);
+void ClearUsbPrinterInterfaces();
+void FailDeviceListQuery(bool fail);
+
+}  // namespace winsim

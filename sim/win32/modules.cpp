@@ -1,0 +1,176 @@
+// Modules of the simulated system directory. A module is a file name and a
+// table of exported entry points; loading it counts a reference. Only a full
+// path into the system directory loads anything: a bare name or any other
+// directory gives ERROR_MOD_NOT_FOUND, so a library that relies on the search
+// path fails here as it would be unsafe on Windows. File names compare
+// without regard to case, as on Windows.
+#include <map>
+#include <memory>
+
+#include "machine.h"
+#include "sim_internal.h"
+#include "standard_modules.h"
+
+namespace winsim {
+namespace {
+struct Module {
+  std::string fileName;
+  std::map<std::string, FARPROC> exports;
+  int loads = 0;
+};
+struct ModuleState {
+  std::string systemDirectory = "C:\\WINDOWS\\system32";
+  bool failDirectoryQuery = false;
+  std::map<std::string, std::unique_ptr<Module>> modules;  // by upper-case file name
+  std::vector<std::unique_ptr<Module>> retired;  // unregistered while loaded: handles stay valid
+};
+ModuleState& State() {
+  static ModuleState state;
+  return state;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  return text;
+}
+
+Module* FindByHandle(HMODULE handle) {
+  for (auto& [name, module] : State().modules)
+    if (reinterpret_cast<HMODULE>(module.get()) == handle) return module.get();
+  for (auto& module : State().retired)
+    if (reinterpret_cast<HMODULE>(module.get()) == handle) return module.get();
+  return nullptr;
+}
+
+ResetHook resetModules([] {
+  State() = ModuleState();
+  RegisterStandardModules();
+});
+}  // namespace
+
+const char* SystemDirectory() { return State().systemDirectory.c_str(); }
+
+void SetSystemDirectory(const std::string& directory) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  State().systemDirectory = directory;
+}
+
+void FailSystemDirectoryQuery(bool fail) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  State().failDirectoryQuery = fail;
+}
+
+void RegisterModule(const std::string& fileName, std::vector<ModuleExport> exports) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  UnregisterModule(fileName);
+  auto module = std::make_unique<Module>();
+  module->fileName = fileName;
+  for (auto& entry : exports) module->exports[entry.name] = entry.entry;
+  State().modules[Upper(fileName)] = std::move(module);
+}
+
+void UnregisterModule(const std::string& fileName) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  auto it = State().modules.find(Upper(fileName));
+  if (it == State().modules.end()) return;
+  if (it->second->loads > 0) State().retired.push_back(std::move(it->second));
+  State().modules.erase(it);
+}
+
+void RemoveModuleExport(const std::string& fileName, const std::string& exportName) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  auto it = State().modules.find(Upper(fileName));
+  if (it != State().modules.end()) it->second->exports.erase(exportName);
+}
+
+int ModuleLoadCount(const std::string& fileName) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  auto it = State().modules.find(Upper(fileName));
+  return it == State().modules.end() ? 0 : it->second->loads;
+}
+
+int TotalModuleLoads() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  int total = 0;
+  for (auto& [name, module] : State().modules) total += module->loads;
+  for (auto& module : State().retired) total += module->loads;
+  return total;
+}
+
+}  // namespace winsim
+
+using winsim::State;
+
+extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
+  std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  winsim::LogCall("GetSystemDirectoryA", std::to_string(size));
+  if (State().failDirectoryQuery) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::string& directory = State().systemDirectory;
+  // Too small a buffer: the size needed, terminator included, and nothing written.
+  if (buffer == nullptr || size < directory.size() + 1) return static_cast<UINT>(directory.size() + 1);
+  directory.copy(buffer, directory.size());
+  buffer[directory.size()] = '\0';
+  return static_cast<UINT>(directory.size());
+}
+
+extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
+  std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  winsim::LogCall("LoadLibraryA", fileName ? fileName : "(null)");
+  if (fileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string path = winsim::Upper(fileName);
+  std::string prefix = winsim::Upper(State().systemDirectory) + "\\";
+  if (path.rfind(prefix, 0) != 0) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  auto it = State().modules.find(path.substr(prefix.size()));
+  if (it == State().modules.end()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  ++it->second->loads;
+  return reinterpret_cast<HMODULE>(it->second.get());
+}
+
+extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
+  std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  winsim::LogCall("GetProcAddress", procName ? procName : "(null)");
+  winsim::Module* found = winsim::FindByHandle(module);
+  if (found == nullptr || found->loads == 0 || procName == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  auto it = found->exports.find(procName);
+  if (it == found->exports.end()) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return it->second;
+}
+
+extern "C" BOOL WINAPI FreeLibrary(HMODULE module) {
+  std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  winsim::Module* found = winsim::FindByHandle(module);
+  winsim::LogCall("FreeLibrary", found ? found->fileName : "(unknown)");
+  if (found == nullptr || found->loads == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  --found->loads;
+  return TRUE;
+}
+
+// Only the calling process's executable is known by handle here.
+extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
+  winsim::LogCall("GetModuleHandleA", moduleName ? moduleName : "(null)");
+  static char executable;
+  if (moduleName == nullptr) return reinterpret_cast<HMODULE>(&executable);
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}

@@ -1,0 +1,68 @@
+#include "registry.h"
+
+#include <cstring>
+
+#include "machine.h"
+#include "sim_internal.h"
+
+namespace winsim {
+namespace {
+struct RegistryState {
+  uintptr_t next = 0x80001000;
+  std::map<uintptr_t, RegistryValues> open;
+};
+RegistryState& State() {
+  static RegistryState state;
+  return state;
+}
+ResetHook resetRegistry([] { State() = RegistryState(); });
+}  // namespace
+
+HKEY OpenRegistryKey(RegistryValues values) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  uintptr_t key = State().next;
+  State().next += 4;
+  State().open[key] = std::move(values);
+  return reinterpret_cast<HKEY>(key);
+}
+
+size_t OpenRegistryKeys() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  return State().open.size();
+}
+
+}  // namespace winsim
+
+// As documented: with no data buffer the size is reported; a buffer too small
+// gives ERROR_MORE_DATA with the size needed; a missing value
+// ERROR_FILE_NOT_FOUND.
+extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved,
+                                           LPDWORD type, LPBYTE data, LPDWORD dataBytes) {
+  std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  winsim::LogCall("RegQueryValueExA", valueName ? valueName : "(default)");
+  auto it = winsim::State().open.find(reinterpret_cast<uintptr_t>(key));
+  if (it == winsim::State().open.end()) return ERROR_INVALID_HANDLE;
+  if (reserved != nullptr || (data != nullptr && dataBytes == nullptr)) return ERROR_INVALID_PARAMETER;
+  auto value = it->second.find(valueName ? valueName : "");
+  if (value == it->second.end()) return ERROR_FILE_NOT_FOUND;
+  const auto& bytes = value->second.bytes;
+  if (type != nullptr) *type = value->second.type;
+  if (data == nullptr) {
+    if (dataBytes != nullptr) *dataBytes = static_cast<DWORD>(bytes.size());
+    return ERROR_SUCCESS;
+  }
+  if (*dataBytes < bytes.size()) {
+    *dataBytes = static_cast<DWORD>(bytes.size());
+    return ERROR_MORE_DATA;
+  }
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  *dataBytes = static_cast<DWORD>(bytes.size());
+  return ERROR_SUCCESS;
+}
+
+extern "C" LSTATUS WINAPI RegCloseKey(HKEY key) {
+  std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  winsim::LogCall("RegCloseKey");
+  return winsim::State().open.erase(reinterpret_cast<uintptr_t>(key)) == 1 ? ERROR_SUCCESS
+                                                                           : ERROR_INVALID_HANDLE;
+}

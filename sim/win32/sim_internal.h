@@ -1,0 +1,26 @@
+// Shared plumbing of the simulated machine's parts; not for tests.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "platform/win32.h"
+
+namespace winsim {
+
+// One lock for the whole machine: the library may be driven from several
+// threads by a test, and the simulated state is small.
+std::recursive_mutex& MachineLock();
+
+// Each part of the machine registers how it returns to its start state.
+struct ResetHook {
+  explicit ResetHook(std::function<void()> reset);
+};
+
+// Appends to the call log when it is enabled.
+void LogCall(const char* function, const std::string& arguments = std::string());
+
+std::string HexValue(uintptr_t value);
+
+}  // namespace winsim

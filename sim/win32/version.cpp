@@ -1,0 +1,50 @@
+#include <cstring>
+
+#include "machine.h"
+#include "sim_internal.h"
+
+namespace winsim {
+namespace {
+struct VersionState {
+  uint32_t major = 5, minor = 1, platformId = VER_PLATFORM_WIN32_NT, build = 2600;
+  bool fail = false;
+};
+VersionState& State() {
+  static VersionState state;
+  return state;
+}
+ResetHook resetVersion([] { State() = VersionState(); });
+}  // namespace
+
+void SetVersion(uint32_t major, uint32_t minor, uint32_t platformId, uint32_t build) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  State().major = major;
+  State().minor = minor;
+  State().platformId = platformId;
+  State().build = build;
+}
+
+void FailVersionQuery(bool fail) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  State().fail = fail;
+}
+
+}  // namespace winsim
+
+// Like Windows, the query fails when the record's size field is not that of
+// OSVERSIONINFOA.
+extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
+  std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  winsim::LogCall("GetVersionExA");
+  const auto& state = winsim::State();
+  if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) || state.fail) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->dwMajorVersion = state.major;
+  info->dwMinorVersion = state.minor;
+  info->dwBuildNumber = state.build;
+  info->dwPlatformId = state.platformId;
+  std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+  return TRUE;
+}

@@ -1,0 +1,25 @@
+// The version exports and the library's entry point.
+#include <cstring>
+
+#include "frame/port_handle.h"
+
+extern "C" uint32_t PU_CALL puGetModuleVersion(void) { return PU_MODULE_VERSION; }
+
+extern "C" int32_t PU_CALL DllGetVersion(PuDllVersionInfo* info) {
+  if (info == nullptr || info->size < sizeof(PuDllVersionInfo)) return PU_HRESULT_INVALID_ARG;
+  std::memset(info, 0, sizeof(PuDllVersionInfo));  // the size field is cleared too
+  info->major = 1;
+  info->minor = 86;
+  info->build = 0;
+  info->platform = 1;
+  return PU_HRESULT_OK;
+}
+
+// Loading and unloading do no work: all state lives in handles and in the
+// named cross-process objects of the port lock.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  (void)instance;
+  (void)reason;
+  (void)reserved;
+  return TRUE;
+}

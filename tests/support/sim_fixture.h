@@ -1,0 +1,45 @@
+// A test on a freshly reset simulated machine. It notes what was live when
+// the test began, so a test can assert that the library left nothing behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "win32/machine.h"
+
+namespace tlmpu_test {
+
+struct MachineSnapshot {
+  size_t heapBlocks;
+  int moduleLoads;
+  size_t kernelHandles;
+  size_t registryKeys;
+  size_t deviceLists;
+
+  static MachineSnapshot Take() {
+    return {winsim::LiveHeapBlocks(), winsim::TotalModuleLoads(), winsim::OpenKernelHandles(),
+            winsim::OpenRegistryKeys(), winsim::OpenDeviceLists()};
+  }
+};
+
+class SimMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsim::ResetMachine();
+    baseline_ = MachineSnapshot::Take();
+  }
+
+  // Every heap block, module reference, kernel handle, registry key and
+  // device list the library took since SetUp has been given back.
+  void ExpectNothingLeftBehind() const {
+    MachineSnapshot now = MachineSnapshot::Take();
+    EXPECT_EQ(now.heapBlocks, baseline_.heapBlocks) << "heap blocks";
+    EXPECT_EQ(now.moduleLoads, baseline_.moduleLoads) << "module loads";
+    EXPECT_EQ(now.kernelHandles, baseline_.kernelHandles) << "kernel handles";
+    EXPECT_EQ(now.registryKeys, baseline_.registryKeys) << "registry keys";
+    EXPECT_EQ(now.deviceLists, baseline_.deviceLists) << "device lists";
+  }
+
+  MachineSnapshot baseline_{};
+};
+
+}  // namespace tlmpu_test
