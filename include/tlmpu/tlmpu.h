@@ -84,6 +84,49 @@ uint32_t PU_CALL puClose(PortHandle* handle);
 uint32_t PU_CALL puGetModuleVersion(void);
 int32_t PU_CALL DllGetVersion(PuDllVersionInfo* info);
 
+/* Transport operations. 1 on success, 0 on failure (reason in the thread's
+ * last error). Counts are out-values; time-outs are milliseconds, 0 meaning
+ * the transport's default. */
+uint32_t PU_CALL puRead(PortHandle* handle, uint8_t* buffer, uint32_t length, uint32_t* count,
+                        uint32_t timeout);
+uint32_t PU_CALL puWrite(PortHandle* handle, const uint8_t* buffer, uint32_t length,
+                         uint32_t* count, uint32_t timeout);
+/* The IEEE 1284 device ID text, zero-terminated, without its length prefix. */
+uint32_t PU_CALL puDeviceID(PortHandle* handle, uint8_t* buffer, uint32_t length, uint32_t* count);
+uint32_t PU_CALL puGetStatus(PortHandle* handle, uint8_t* buffer, uint32_t length,
+                             uint32_t* count);
+uint32_t PU_CALL puInputPrime(PortHandle* handle);
+/* Writes request and value into buffer[0..2] and sends the whole buffer. */
+uint32_t PU_CALL pulowSetVendorRequest(PortHandle* handle, uint8_t* buffer, uint32_t length,
+                                       uint8_t request, uint16_t value);
+uint32_t PU_CALL pulowGetVendorRequest(PortHandle* handle, uint32_t request, uint32_t value,
+                                       uint8_t* buffer, uint32_t length, uint32_t* count);
+uint32_t PU_CALL puRefreshPort(PortHandle* handle);
+uint32_t PU_CALL puGetiSN(PortHandle* handle, char* buffer, uint32_t length, uint32_t* count);
+
+/* One row of a printer database: a model name as the printer reports it in
+ * its MDL field, the flags returned for it, and a word that is not read. A
+ * row with an empty name ends a table. */
+typedef struct PrinterDbEntry {
+  const char* modelName;
+  uint32_t flags;
+  uint32_t reserved;
+} PrinterDbEntry;
+
+/* Model flag bit meaning the printer delivers PLI data. */
+#define PU_MODEL_PLI 0x4u
+/* Result of puSearchPrinterDB for foreign printers or an unreadable ID. */
+#define PU_MODEL_UNKNOWN 0x80000000u
+
+/* Printer identity. */
+uint32_t PU_CALL puSearchPrinterDB(PortHandle* handle, const PrinterDbEntry* table,
+                                   uint32_t count);
+uint32_t PU_CALL puIsPLI(PortHandle* handle);
+uint32_t PU_CALL puGetMDL(PortHandle* handle, char* output, uint32_t outputSize,
+                          uint32_t* outLength);
+uint32_t PU_CALL puGetVER(PortHandle* handle, char* output, uint32_t outputSize,
+                          uint32_t* outLength);
+
 #ifdef __cplusplus
 }
 #endif
