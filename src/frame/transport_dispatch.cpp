@@ -1,24 +1,121 @@
+// Opening and closing a handle's transport, and the locked open sequences.
 #include "frame/transport_dispatch.h"
 
 #include "frame/port_handle.h"
+#include "frame/port_route.h"
+#include "identity/find_text.h"
+#include "share/port_lock.h"
+#include "transport/monitor_backend.h"
+#include "transport/network_backend.h"
+#include "transport/usb_backend.h"
 
 namespace tlmpu {
+namespace {
 
-// No transport is wired in yet: every open stops here, cleanly, so the
-// caller's failure path releases what the handle holds.
-uint32_t OpenPortForHandle(PortHandle* handle) {
+constexpr uint32_t kScratchSize = 4096;
+constexpr DWORD kNetworkSettleMs = 100;
+constexpr DWORD kBusyPrinterPauseMs = 8000;
+
+// After a network port is opened: drain what the printer still holds, or,
+// with PU_OPEN_CHECK_STATUS, first examine its status in the device ID.
+uint32_t CheckOpenedNetworkPort(PortHandle* handle) {
   handle->lastError = PU_ERR_FAILED;
+  uint8_t scratch[kScratchSize + 1] = {};
+  uint32_t count = 0;
+  if ((handle->openFlags & PU_OPEN_CHECK_STATUS) == 0)
+    return NetworkRead(handle, scratch, kScratchSize, &count);
+
+  if (!NetworkDeviceId(handle, scratch, kScratchSize, &count)) {
+    handle->lastError = PU_ERR_FAILED;
+    return 0;
+  }
+  // Never search beyond the bytes the library returned.
+  const char* text = reinterpret_cast<const char*>(scratch);
+  uint32_t length = count < kScratchSize ? count : kScratchSize;
+  auto has = [&](const char* token) { return FindTextWithin(text, length, token) != -1; };
+  if (has("STA:19;") || has("STA:11;") || has("STA:30;")) {
+    handle->lastError = PU_ERR_PRINTER_BUSY;
+    return 0;
+  }
+  if (!has("STA:20;") && !has("STA:10;")) {
+    handle->lastError = PU_ERR_FAILED;
+    return 0;
+  }
+  if (NetworkRead(handle, scratch, kScratchSize, &count)) return 1;
+  Sleep(kBusyPrinterPauseMs);
+  handle->lastError = PU_ERR_PRINTER_BUSY;
+  return 0;
+}
+
+}  // namespace
+
+uint32_t OpenTransport(PortHandle* handle) {
+  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  switch (RoutePort(handle)) {
+    case PortRoute::kMonitor: return MonitorPortOpen(handle);
+    case PortRoute::kUsb: return UsbOpenDevice(handle);
+    case PortRoute::kNetwork: return NetworkOpen(handle);
+    case PortRoute::kNone: break;
+  }
   return 0;
 }
 
 uint32_t CloseTransport(PortHandle* handle) {
-  (void)handle;
-  return 1;
+  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  switch (RoutePort(handle)) {
+    case PortRoute::kMonitor: return MonitorPortClose(handle);
+    case PortRoute::kUsb: return UsbCloseDevice(handle);
+    case PortRoute::kNetwork: return NetworkClose(handle);
+    case PortRoute::kNone: break;
+  }
+  return 0;
 }
 
-void ReleaseLockForClose(PortHandle* handle) { (void)handle; }
+uint32_t OpenUsbPortLocked(PortHandle* handle) {
+  if (!AcquirePortLock(handle)) return 0;
+  // Open the device once to prove that it can be, and close it again: the
+  // USB transport is opened per operation.
+  bool opened = OpenTransport(handle) != 0;
+  bool closed = opened && CloseTransport(handle) != 0;
+  if (opened && closed) return 1;
+  uint32_t code = handle->lastError;
+  ReleasePortLock(handle);
+  handle->lastError = code;
+  return 0;
+}
+
+uint32_t OpenNetworkPortLocked(PortHandle* handle) {
+  if (!AcquirePortLock(handle)) return 0;
+  if (!NetworkOpen(handle)) {
+    ReleasePortLock(handle);
+    handle->lastError = PU_ERR_FAILED;
+    return 0;
+  }
+  if (CheckOpenedNetworkPort(handle)) {
+    Sleep(kNetworkSettleMs);
+    return 1;
+  }
+  uint32_t code = handle->lastError;
+  NetworkClose(handle);
+  ReleasePortLock(handle);
+  handle->lastError = code;
+  return 0;
+}
+
+uint32_t OpenPortForHandle(PortHandle* handle) {
+  switch (RoutePort(handle)) {
+    case PortRoute::kMonitor: return MonitorLoadAndOpen(handle);
+    case PortRoute::kUsb: return OpenUsbPortLocked(handle);
+    case PortRoute::kNetwork: return OpenNetworkPortLocked(handle);
+    case PortRoute::kNone: break;
+  }
+  return 0;
+}
+
+void ReleaseLockForClose(PortHandle* handle) { ReleasePortLock(handle); }
 
 void CloseMonitorForDestroy(PortHandle* handle) {
+  if (handle->monitorPort != nullptr) MonitorPortClose(handle);
   if (handle->monitorModule != nullptr) {
     FreeLibrary(handle->monitorModule);
     handle->monitorModule = nullptr;

@@ -1,7 +1,104 @@
+// The session's shared port table: 156 bytes of little-endian words, one
+// bit per held port.
+#include <cstring>
+
 #include "frame/port_handle.h"
+#include "frame/port_names.h"
 #include "share/port_lock.h"
 
 namespace tlmpu {
+namespace {
+
+constexpr size_t kParallelWord = 0;
+constexpr size_t kSerialWord = 1;
+constexpr size_t kInfraredWord = 2;
+constexpr size_t kUsbWords = 3;
+constexpr size_t k1394Words = 7;
+
+struct PortBit {
+  size_t word;
+  uint32_t mask;
+};
+
+// The word and bit of a port, by the first kind that gives a number.
+bool LocatePort(const char* portName, PortBit* bit) {
+  int32_t n;
+  if ((n = ParseLptPortName(portName)) != -1) {
+    *bit = {kParallelWord, 1u << n};
+  } else if ((n = ParseComPortName(portName)) != -1) {
+    *bit = {kSerialWord, 1u << n};
+  } else if ((n = ParseIrPortName(portName)) != -1) {
+    *bit = {kInfraredWord, 1u};
+  } else if ((n = ParseUsbPortName(portName)) != -1) {
+    *bit = {kUsbWords + static_cast<size_t>(n / 32), 1u << (n % 32)};
+  } else if ((n = Parse1394PortName(portName)) != -1) {
+    *bit = {k1394Words + static_cast<size_t>(n / 32), 1u << (n % 32)};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+enum class BitChange { kMark, kClear };
+
+uint32_t ChangePortBit(const char* portName, BitChange change) {
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kPortTableName);
+  if (mapping == nullptr) return 0;  // the system's code stays the last error
+  auto* table = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  if (table == nullptr) {
+    DWORD error = GetLastError();
+    CloseHandle(mapping);
+    SetLastError(error);
+    return 0;
+  }
+  uint32_t result = 0;
+  DWORD error = ERROR_SUCCESS;
+  PortBit bit{};
+  if (!LocatePort(portName, &bit)) {
+    error = PU_ERR_LOCK_SETUP;
+  } else {
+    uint32_t word;
+    std::memcpy(&word, table + bit.word * 4, 4);
+    bool set = (word & bit.mask) != 0;
+    if (change == BitChange::kMark && set) {
+      error = PU_ERR_PORT_IN_USE;
+    } else if (change == BitChange::kClear && !set) {
+      error = PU_ERR_PORT_NOT_IN_USE;
+    } else {
+      word = change == BitChange::kMark ? (word | bit.mask) : (word & ~bit.mask);
+      std::memcpy(table + bit.word * 4, &word, 4);
+      result = 1;
+    }
+  }
+  UnmapViewOfFile(table);
+  CloseHandle(mapping);
+  if (!result) SetLastError(error);
+  return result;
+}
+
+}  // namespace
+
+HANDLE OpenPortTable() {
+  SetLastError(ERROR_SUCCESS);
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      kPortTableSize, kPortTableName);
+  if (mapping == nullptr) return nullptr;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return mapping;
+  void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  if (view == nullptr) {
+    CloseHandle(mapping);
+    return nullptr;
+  }
+  std::memset(view, 0, kPortTableSize);
+  UnmapViewOfFile(view);
+  return mapping;
+}
+
+uint32_t MarkPortInTable(const char* portName) { return ChangePortBit(portName, BitChange::kMark); }
+
+uint32_t ClearPortInTable(const char* portName) {
+  return ChangePortBit(portName, BitChange::kClear);
+}
 
 void ClosePortTable(PortHandle* handle) {
   if (handle->portTableMapping != nullptr) {

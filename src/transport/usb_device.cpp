@@ -1,0 +1,87 @@
+// Opening and closing the device file of a USB class-driver port.
+#include <cstring>
+
+#include "frame/heap_block.h"
+#include "transport/usb_backend.h"
+#include "transport/usb_device_path.h"
+#include "transport/usb_internal.h"
+
+namespace tlmpu {
+namespace {
+constexpr DWORD kCloseSettleMs = 100;
+}  // namespace
+
+uint32_t UsbOpenDevice(PortHandle* handle) {
+  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  handle->devicePath = FindUsbDevicePath(handle);
+  if (handle->devicePath == nullptr) {
+    handle->lastError = PU_ERR_DEVICE_OPEN;
+    return 0;
+  }
+  handle->transportHandle =
+      CreateFileA(handle->devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle->transportHandle == INVALID_HANDLE_VALUE) {
+    FreeBlock(handle->devicePath);
+    handle->devicePath = nullptr;
+    handle->lastError = PU_ERR_DEVICE_OPEN;
+    return 0;
+  }
+  handle->writePending = 0;
+  handle->pendingLength = 0;
+  std::memset(&handle->writeOverlapped, 0, sizeof handle->writeOverlapped);
+  handle->writeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (handle->writeEvent == nullptr) {
+    FreeBlock(handle->devicePath);
+    handle->devicePath = nullptr;
+    CloseHandle(handle->transportHandle);
+    handle->transportHandle = INVALID_HANDLE_VALUE;
+    handle->lastError = PU_ERR_FAILED;
+    return 0;
+  }
+  return 1;
+}
+
+// Every close of an open device file pauses 100 ms first, except the one
+// right after a write that completed after waiting: the class driver needs
+// the pause to settle, a finished write has given it already.
+uint32_t UsbCloseDevice(PortHandle* handle) {
+  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle->writePending == 1) {
+    if (WaitForSingleObject(handle->writeEvent, 0) != WAIT_OBJECT_0)
+      UsbCancelAndSettle(handle, &handle->writeOverlapped);
+    handle->writePending = 0;
+  }
+  if (handle->writeEvent != nullptr && CloseHandle(handle->writeEvent))
+    handle->writeEvent = nullptr;
+  if (handle->transportHandle != INVALID_HANDLE_VALUE) {
+    if (handle->firstClose == 1) {
+      Sleep(kCloseSettleMs);
+    } else {
+      handle->firstClose = 1;
+    }
+    if (CloseHandle(handle->transportHandle)) handle->transportHandle = INVALID_HANDLE_VALUE;
+  }
+  FreeBlock(handle->devicePath);
+  handle->devicePath = nullptr;
+  return 1;
+}
+
+uint32_t UsbCloseIdle(PortHandle* handle) {
+  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle->writePending == 1) return 0;
+  return UsbCloseDevice(handle);
+}
+
+uint32_t UsbEnsureOpen(PortHandle* handle) {
+  return handle->devicePath != nullptr ? 1 : UsbOpenDevice(handle);
+}
+
+// A record whose request never started, or has finished, settles at once.
+void UsbCancelAndSettle(PortHandle* handle, OVERLAPPED* overlapped) {
+  if (handle->cancelIo != nullptr) handle->cancelIo(handle->transportHandle);
+  DWORD ignored = 0;
+  GetOverlappedResult(handle->transportHandle, overlapped, &ignored, TRUE);
+}
+
+}  // namespace tlmpu
