@@ -6,10 +6,13 @@
 // the time-out is used up. A wait with no time-out on an object that nothing
 // will ever signal would hang a real process; here it returns WAIT_FAILED
 // with ERROR_OPERATION_ABORTED and logs
-// "deadlock", so a test sees the fault instead of hanging.
+// "deadlock", so a test sees the fault instead of hanging. Mutexes are the
+// exception: they are shared with other processes, and mutexes.cpp decides
+// their waits.
 #include "events.h"
 
 #include "clock.h"
+#include "host_wait.h"
 #include "machine.h"
 #include "sim_internal.h"
 
@@ -55,6 +58,9 @@ extern "C" BOOL WINAPI ResetEvent(HANDLE event) {
 
 extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   winsim::LogCall("WaitForSingleObject", std::to_string(milliseconds));
+  // Not under the machine lock: such a wait may block in real time.
+  if (auto host = winsim::FindHandleAs<winsim::HostWaitObject>(object))
+    return host->WaitOnHost(milliseconds);
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   auto waitable = winsim::FindHandle(object);
   if (!waitable) {

@@ -57,6 +57,7 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE object) {
     }
     closing = std::move(it->second);
     objects.erase(it);
+    closing->OnClose();
   }
   return TRUE;  // the object goes when its last reference does
 }

@@ -17,6 +17,10 @@ struct KernelObject {
   // Called once a wait on the object has ended signalled (auto-reset events,
   // mutex ownership).
   virtual void OnWaitSatisfied() {}
+  // Called by CloseHandle as the handle goes (a device file cancels its
+  // outstanding requests here). A machine reset drops objects without it:
+  // the records their callers passed in may be gone by then.
+  virtual void OnClose() {}
 };
 
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);

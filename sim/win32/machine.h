@@ -82,4 +82,58 @@ void AddUsbPrinterInterface(const UsbPrinterInterface& device);
 void ClearUsbPrinterInterfaces();
 void FailDeviceListQuery(bool fail);
 
+// ==== named kernel objects shared with other processes ====
+//
+// Named mutexes and file mappings are host files under a root directory (see
+// host_namespace.h), so every process of the simulated machine that uses the
+// same root sees the same objects, and the objects of a process that dies go
+// with it. Names with "Global\" live in the machine-wide namespace; names with
+// "Local\" or without a prefix in the current session's.
+
+// Root of all namespaces. The default is $TLMPU_SIM_OBJECTS if set, else
+// /tmp/tlmpu-sim-<uid>; an empty `directory` restores it. A reset keeps it.
+void SetNamedObjectRoot(const std::string& directory);
+std::string NamedObjectRoot();
+// Points the root at a new empty directory that this process removes, with
+// everything in it, when it exits. Creates it on the first call and returns
+// the same one on every later call. Test processes use it so that they never
+// meet; a child started to share their objects gets it as TLMPU_SIM_OBJECTS.
+std::string UsePrivateNamedObjectRoot();
+
+// The terminal-services session of this process (0 after a reset).
+void SetSessionId(uint32_t session);
+uint32_t SessionId();
+
+// Whether a mutex of that name exists anywhere on the machine, in this process
+// or another; the name is resolved in the current session.
+bool NamedMutexExists(const std::string& name);
+// The bytes of the named file mapping, read from outside (no handle is
+// opened), or nullopt when no process holds it.
+std::optional<std::vector<uint8_t>> ReadNamedMapping(const std::string& name);
+// Views of file mappings this process has mapped and not unmapped.
+size_t OpenMappedViews();
+
+// Fault injection: calls of `call` on the object named `name` (exactly as
+// passed to the call; for MapViewOfFile the name of the mapping, "" for an
+// unnamed one) fail with `error` and return null; the first `skip` such calls
+// still succeed. Stays on until cleared or reset.
+enum class NamedObjectCall { kCreateMutex, kCreateFileMapping, kOpenFileMapping, kMapViewOfFile };
+void FailNamedObjectCall(NamedObjectCall call, const std::string& name, DWORD error,
+                         uint32_t skip = 0);
+void ClearNamedObjectFaults();
+
+// Last-error values of the named objects beyond those the library looks at.
+#ifndef ERROR_PATH_NOT_FOUND
+#define ERROR_PATH_NOT_FOUND 3L
+#endif
+#ifndef ERROR_NOT_OWNER
+#define ERROR_NOT_OWNER 288L
+#endif
+#ifndef ERROR_INVALID_ADDRESS
+#define ERROR_INVALID_ADDRESS 487L
+#endif
+#ifndef ERROR_NO_SYSTEM_RESOURCES
+#define ERROR_NO_SYSTEM_RESOURCES 1450L
+#endif
+
 }  // namespace winsim

@@ -8,6 +8,7 @@
 
 #include "machine.h"
 #include "registry.h"
+#include "usb_print_device.h"
 #include "sim_internal.h"
 
 namespace winsim {
@@ -53,6 +54,13 @@ RegistryValue Text(const std::string& text) {
 void AddUsbPrinterInterface(const UsbPrinterInterface& device) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   State().interfaces.push_back(device);
+}
+
+void RemoveUsbPrinterInterface(const std::string& devicePath) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  auto& interfaces = State().interfaces;
+  for (auto it = interfaces.begin(); it != interfaces.end();)
+    it = it->devicePath == devicePath ? interfaces.erase(it) : it + 1;
 }
 
 void ClearUsbPrinterInterfaces() {

@@ -59,6 +59,7 @@ void DestroyPortHandle(PortHandle* handle) {
     CloseMonitorForDestroy(handle);
   }
   UnbindDeviceServices(handle);
+  FreeBlock(handle->devicePath);  // normally freed with the device file already
   FreeBlock(handle->portName);
   FreeBlock(handle->printerInfo);
   FreeBlock(handle);

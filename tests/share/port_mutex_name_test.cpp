@@ -59,6 +59,7 @@ TEST_F(PortMutexNameTest, ChecksumFailsCleanlyWithoutMemory) {
   uint32_t checksum = 0;
   EXPECT_EQ(tlmpu::PortNameChecksum("USB001", &checksum), 0u);
   char name[256];
+  winsim::FailNthAllocation(1);
   EXPECT_EQ(tlmpu::BuildPortMutexName("USB001", name, sizeof name), 0u);
   ExpectNothingLeftBehind();
 }

@@ -14,10 +14,11 @@ struct MachineSnapshot {
   size_t kernelHandles;
   size_t registryKeys;
   size_t deviceLists;
+  size_t mappedViews;
 
   static MachineSnapshot Take() {
-    return {winsim::LiveHeapBlocks(), winsim::TotalModuleLoads(), winsim::OpenKernelHandles(),
-            winsim::OpenRegistryKeys(), winsim::OpenDeviceLists()};
+    return {winsim::LiveHeapBlocks(),   winsim::TotalModuleLoads(), winsim::OpenKernelHandles(),
+            winsim::OpenRegistryKeys(), winsim::OpenDeviceLists(),  winsim::OpenMappedViews()};
   }
 };
 
@@ -25,11 +26,12 @@ class SimMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     winsim::ResetMachine();
+    winsim::UsePrivateNamedObjectRoot();  // named objects of this test process alone
     baseline_ = MachineSnapshot::Take();
   }
 
-  // Every heap block, module reference, kernel handle, registry key and
-  // device list the library took since SetUp has been given back.
+  // Every heap block, module reference, kernel handle, registry key, device
+  // list and mapped view the library took since SetUp has been given back.
   void ExpectNothingLeftBehind() const {
     MachineSnapshot now = MachineSnapshot::Take();
     EXPECT_EQ(now.heapBlocks, baseline_.heapBlocks) << "heap blocks";
@@ -37,6 +39,7 @@ class SimMachineTest : public ::testing::Test {
     EXPECT_EQ(now.kernelHandles, baseline_.kernelHandles) << "kernel handles";
     EXPECT_EQ(now.registryKeys, baseline_.registryKeys) << "registry keys";
     EXPECT_EQ(now.deviceLists, baseline_.deviceLists) << "device lists";
+    EXPECT_EQ(now.mappedViews, baseline_.mappedViews) << "mapped views";
   }
 
   MachineSnapshot baseline_{};

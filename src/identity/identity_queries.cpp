@@ -1,0 +1,40 @@
+// puGetMDL and puGetVER: one field of the device ID the transport reports,
+// read without any exchange with the printer.
+#include "frame/port_handle.h"
+#include "identity/device_id_text.h"
+#include "identity/extract_field.h"
+#include "platform/win32.h"
+#include "tlmpu/tlmpu.h"
+
+using namespace tlmpu;
+
+namespace {
+
+uint32_t GetDeviceIdField(PortHandle* handle, const char* key, char* output, uint32_t outputSize,
+                          uint32_t* outLength) {
+  if (handle == nullptr || output == nullptr || outputSize == 0 || outLength == nullptr)
+    return FailWith(handle, PU_ERR_INVALID_ARGUMENT);
+  *outLength = 0;
+  handle->lastError = PU_ERR_REQUEST_FAILED;
+  DeviceIdText id;
+  if (ReadDeviceIdText(handle, &id) &&
+      ExtractField(handle, key, id.bytes, id.length, output, outputSize, outLength))
+    return 1;
+  // The caller hears why the query failed, not how the refresh went.
+  const uint32_t code = handle->lastError;
+  puRefreshPort(handle);
+  SetLastError(code);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" uint32_t PU_CALL puGetMDL(PortHandle* handle, char* output, uint32_t outputSize,
+                                     uint32_t* outLength) {
+  return GetDeviceIdField(handle, "MDL", output, outputSize, outLength);
+}
+
+extern "C" uint32_t PU_CALL puGetVER(PortHandle* handle, char* output, uint32_t outputSize,
+                                     uint32_t* outLength) {
+  return GetDeviceIdField(handle, "VER", output, outputSize, outLength);
+}

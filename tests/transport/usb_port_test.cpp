@@ -1,0 +1,378 @@
+// USB class-driver ports end to end: the exports on a virtual printer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "printer/virtual_printer.h"
+#include "support/handle_fixture.h"
+#include "support/sim_fixture.h"
+#include "tlmpu/tlmpu.h"
+
+namespace {
+
+using namespace tlmpu_test;
+using simprinter::Bytes;
+using simprinter::IoTiming;
+using simprinter::VirtualPrinter;
+
+class UsbPortTest : public SimMachineTest {
+ protected:
+  void SetUp() override {
+    SimMachineTest::SetUp();
+    printer_ = &simprinter::AttachUsbPrinter(1);
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) {
+      EXPECT_EQ(puClose(handle_), 1u);
+    }
+  }
+
+  PortHandle* Open(System system = System::kXp, uint32_t flags = 0) {
+    UseSystem(system);
+    handle_ = puOpenPort("USB001", flags);
+    EXPECT_NE(handle_, nullptr) << "open failed with " << std::hex << GetLastError();
+    return handle_;
+  }
+
+  // Virtual milliseconds that `step` took.
+  template <class F>
+  uint64_t Elapsed(F step) {
+    uint64_t start = winsim::Now();
+    step();
+    return winsim::Now() - start;
+  }
+
+  VirtualPrinter* printer_ = nullptr;
+  PortHandle* handle_ = nullptr;
+};
+
+TEST_F(UsbPortTest, ReadWriteDeviceIdAndStatusThroughTheExports) {
+  printer_->SetDeviceId("MFG:Talvo;CMD:ZUZA,PLI;MDL:Kx450;");
+  printer_->SetStatus({0x18});
+  Open();
+  EXPECT_EQ(simprinter::DefaultUsbDevicePath(1), printer_->DevicePath());
+  EXPECT_EQ(printer_->OpenFiles(), 0u) << "the device file is open only around an operation";
+
+  const uint8_t data[] = {'h', 'e', 'l', 'l', 'o'};
+  uint32_t count = 0;
+  EXPECT_EQ(puWrite(handle_, data, sizeof data, &count, 0), 1u);
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(printer_->ReceivedText(), "hello");
+
+  printer_->QueueReplyText("reply");
+  uint8_t buffer[64];
+  std::memset(buffer, 0xEE, sizeof buffer);
+  EXPECT_EQ(puRead(handle_, buffer, sizeof buffer, &count, 0), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), count), "reply");
+  EXPECT_EQ(buffer[count], 0) << "the read buffer is zero-filled first";
+
+  EXPECT_EQ(puDeviceID(handle_, buffer, sizeof buffer, &count), 1u);
+  EXPECT_STREQ(reinterpret_cast<char*>(buffer), "MFG:Talvo;CMD:ZUZA,PLI;MDL:Kx450;");
+  EXPECT_EQ(count, 33u);
+
+  EXPECT_EQ(puGetStatus(handle_, buffer, 4, &count), 1u);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(buffer[0], 0x18);
+  EXPECT_EQ(printer_->OpenFiles(), 0u);
+
+  EXPECT_EQ(puClose(handle_), 1u);
+  handle_ = nullptr;
+  ExpectNothingLeftBehind();
+}
+
+TEST_F(UsbPortTest, DeviceIdOfThreeBytesAsksForTwoAndTerminates) {
+  printer_->SetDeviceId("MFG:Talvo;");
+  Open();
+  uint8_t buffer[3] = {0xEE, 0xEE, 0xEE};
+  uint32_t count = 0;
+  EXPECT_EQ(puDeviceID(handle_, buffer, 3, &count), 1u);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), "MF");
+}
+
+TEST_F(UsbPortTest, InputPrimeByGenerationAndFlag) {
+  struct Case {
+    const char* what;
+    System system;
+    uint32_t flags;
+    uint32_t result;
+    uint32_t softResets;
+    std::vector<Bytes> vendorSets;
+  };
+  const Case cases[] = {
+      {"XP: soft reset", System::kXp, 0, 1, 1, {}},
+      {"XP ignores the no-vendor-reset flag", System::kXp, PU_OPEN_NO_VENDOR_RESET, 1, 1, {}},
+      {"2000: vendor request 0x71", System::k2000, 0, 1, 0, {{0x71, 0x00, 0x00}}},
+      {"2000 with the flag: not for USB", System::k2000, PU_OPEN_NO_VENDOR_RESET, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.system, c.flags);
+    printer_->ClearRecords();
+    SetLastError(0);
+    EXPECT_EQ(puInputPrime(handle_), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(GetLastError(), PU_ERR_UNSUPPORTED_PORT);
+    }
+    EXPECT_EQ(printer_->SoftResets(), c.softResets);
+    EXPECT_EQ(printer_->VendorSets(), c.vendorSets);
+    EXPECT_EQ(puClose(handle_), 1u);
+    handle_ = nullptr;
+  }
+}
+
+TEST_F(UsbPortTest, VendorRequests) {
+  Open();
+  uint8_t request[6] = {0xEE, 0xEE, 0xEE, 'a', 'b', 'c'};
+  EXPECT_EQ(pulowSetVendorRequest(handle_, request, sizeof request, 0x20, 0x0102), 1u);
+  const uint8_t header[] = {0x20, 0x01, 0x02};
+  EXPECT_EQ(std::memcmp(request, header, 3), 0) << "the header is written into the caller's buffer";
+  ASSERT_EQ(printer_->VendorSets().size(), 1u);
+  EXPECT_EQ(printer_->VendorSets()[0], Bytes({0x20, 0x01, 0x02, 'a', 'b', 'c'}));
+
+  printer_->SetVendorReply(0x21, 0x0304, {1, 2, 3});
+  uint8_t reply[8];
+  std::memset(reply, 0xEE, sizeof reply);
+  uint32_t count = 0;
+  // Only the low 8 bits of the request and the low 16 of the value are used.
+  EXPECT_EQ(pulowGetVendorRequest(handle_, 0x121, 0x10304, reply, sizeof reply, &count), 1u);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(Bytes(reply, reply + 8), Bytes({1, 2, 3, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(UsbPortTest, FailedControlRequestReportsDeviceIoAndClosesTheFile) {
+  Open();
+  printer_->FailControl(0x220030, ERROR_GEN_FAILURE);
+  uint8_t status[4];
+  uint32_t count = 7;
+  EXPECT_EQ(puGetStatus(handle_, status, sizeof status, &count), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_DEVICE_IO);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(printer_->OpenFiles(), 0u);
+}
+
+TEST_F(UsbPortTest, SerialNumberFromTheDevicePath) {
+  struct Case {
+    const char* path;
+    uint32_t size;
+    uint32_t result;
+    const char* serial;
+  };
+  const Case cases[] = {
+      {"\\\\?\\usb#vid_vvvv&pid_pppp#ab12cd#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", 7, 1,
+       "AB12CD"},
+      {"\\\\?\\usb#vid_vvvv&pid_pppp#ab12cd#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", 64, 1,
+       "AB12CD"},
+      {"\\\\?\\usb#vid_vvvv&pid_pppp#ab12cdef#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", 8, 0, ""},
+      {"\\\\?\\usb#vid_vvvv&pid_pppp", 64, 0, ""},
+      {"\\\\?\\usb#vid_vvvv&pid_pppp#ab12cd", 64, 0, ""},  // third '#' missing
+      {"\\\\?\\usb#v#s#12345", 64, 0, ""},    // a third '#' among the last six characters is not seen
+      {"\\\\?\\usb#v#s#123456", 64, 1, "S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    winsim::ResetMachine();
+    printer_ = &simprinter::AttachUsbPrinter(1, c.path);
+    Open();
+    char buffer[64];
+    std::memset(buffer, 'X', sizeof buffer);
+    uint32_t length = 99;
+    EXPECT_EQ(puGetiSN(handle_, buffer, c.size, &length), c.result);
+    if (c.result == 1) {
+      EXPECT_STREQ(buffer, c.serial);
+      EXPECT_EQ(length, std::strlen(c.serial));
+    } else {
+      EXPECT_EQ(GetLastError(), PU_ERR_REQUEST_FAILED);
+      EXPECT_EQ(length, 0u);
+    }
+    EXPECT_EQ(printer_->OpenFiles(), 0u);
+    EXPECT_EQ(puClose(handle_), 1u);
+    handle_ = nullptr;
+  }
+}
+
+TEST_F(UsbPortTest, TimeoutsOfWritesAndReads) {
+  struct Case {
+    const char* what;
+    bool write;
+    uint32_t timeout;
+    uint64_t waited;
+  };
+  const Case cases[] = {
+      {"write 0 means 2000", true, 0, 2000},
+      {"write 15001 means 2000", true, 15001, 2000},
+      {"write 15000 is waited in full", true, 15000, 15000},
+      {"write 700", true, 700, 700},
+      {"read 0 means 4000", false, 0, 4000},
+      {"read 30001 means 4000", false, 30001, 4000},
+      {"read 30000 is waited in full", false, 30000, 30000},
+  };
+  const uint8_t data[] = {1, 2, 3};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    printer_->SetWriteTiming(IoTiming::Never());
+    printer_->SetReadTiming(IoTiming::Never());
+    uint8_t buffer[16];
+    uint32_t count = 5;
+    uint64_t elapsed = Elapsed([&] {
+      EXPECT_EQ(c.write ? puWrite(handle_, data, sizeof data, &count, c.timeout)
+                        : puRead(handle_, buffer, sizeof buffer, &count, c.timeout),
+                0u);
+    });
+    EXPECT_EQ(GetLastError(), c.write ? PU_ERR_TIMEOUT : PU_ERR_DEVICE_IO);
+    EXPECT_EQ(count, 0u);
+    // A failed read closes the device file, with its 100 ms pause; a write
+    // that timed out stays outstanding with the file open.
+    EXPECT_EQ(elapsed, c.waited + (c.write ? 0 : 100));
+    EXPECT_EQ(printer_->OpenFiles(), c.write ? 1u : 0u);
+    EXPECT_EQ(puClose(handle_), 1u);
+    handle_ = nullptr;
+    EXPECT_EQ(printer_->OpenFiles(), 0u);
+    printer_->SetWriteTiming(IoTiming::AtOnce());
+    printer_->SetReadTiming(IoTiming::AtOnce());
+  }
+}
+
+TEST_F(UsbPortTest, WriteNotTakenInTimeIsSettledByTheNextWriteCall) {
+  Open();
+  printer_->SetWriteTiming(IoTiming::After(5000));
+  const uint8_t first[] = {'o', 'n', 'e'};
+  const uint8_t second[] = {'t', 'w', 'o', '!'};
+  uint32_t count = 9;
+  EXPECT_EQ(puWrite(handle_, first, sizeof first, &count, 1000), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_TIMEOUT);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(printer_->ReceivedText(), "");
+
+  // The next call waits once more for the outstanding chunk and reports it;
+  // its own data is not looked at.
+  printer_->SetWriteTiming(IoTiming::AtOnce());
+  EXPECT_EQ(puWrite(handle_, second, sizeof second, &count, 10000), 1u);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(printer_->ReceivedText(), "one");
+  EXPECT_EQ(printer_->OpenFiles(), 0u);
+
+  EXPECT_EQ(puWrite(handle_, second, sizeof second, &count, 0), 1u);
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(printer_->ReceivedText(), "onetwo!");
+}
+
+TEST_F(UsbPortTest, LongWriteMovesOneChunk) {
+  Open();
+  std::vector<uint8_t> data(10000, 0x5A);
+  uint32_t count = 0;
+  EXPECT_EQ(puWrite(handle_, data.data(), static_cast<uint32_t>(data.size()), &count, 0), 1u);
+  EXPECT_EQ(count, 4096u);
+  EXPECT_EQ(printer_->Received().size(), 4096u);
+}
+
+TEST_F(UsbPortTest, RefreshDuringAnOutstandingWriteCancelsIt) {
+  Open();
+  printer_->SetWriteTiming(IoTiming::Never());
+  const uint8_t data[] = {1, 2, 3};
+  uint32_t count = 0;
+  EXPECT_EQ(puWrite(handle_, data, sizeof data, &count, 100), 0u);
+  EXPECT_EQ(handle_->writePending, 1u);
+  EXPECT_EQ(puRefreshPort(handle_), 1u);
+  EXPECT_EQ(handle_->writePending, 0u);
+  EXPECT_EQ(printer_->OpenFiles(), 0u);
+  EXPECT_TRUE(printer_->Received().empty());
+
+  // The port works again; the lock was kept.
+  printer_->SetWriteTiming(IoTiming::AtOnce());
+  EXPECT_EQ(puWrite(handle_, data, sizeof data, &count, 0), 1u);
+  EXPECT_EQ(printer_->Received().size(), 3u);
+}
+
+TEST_F(UsbPortTest, ClosePauseAndWhenItIsSkipped) {
+  Open();
+  uint8_t status[1];
+  uint32_t count = 0;
+  // Each operation that does not write pauses 100 ms before closing.
+  EXPECT_EQ(Elapsed([&] { puGetStatus(handle_, status, 1, &count); }), 100u);
+  EXPECT_EQ(Elapsed([&] { puGetStatus(handle_, status, 1, &count); }), 100u);
+
+  // A write taken at once still pauses; one that completed after waiting closes at once.
+  const uint8_t data[] = {1};
+  EXPECT_EQ(Elapsed([&] { puWrite(handle_, data, 1, &count, 0); }), 100u);
+  printer_->SetWriteTiming(IoTiming::After(30));
+  EXPECT_EQ(Elapsed([&] { puWrite(handle_, data, 1, &count, 0); }), 30u);
+  EXPECT_EQ(Elapsed([&] { puGetStatus(handle_, status, 1, &count); }), 100u);
+
+  // Refreshing a port whose device file is closed has nothing to close.
+  EXPECT_EQ(Elapsed([&] { puRefreshPort(handle_); }), 0u);
+}
+
+TEST_F(UsbPortTest, AbsentDeviceAndBusyDeviceFailTheOpen) {
+  struct Case {
+    const char* what;
+    const char* port;
+    bool holdDevice;
+  };
+  const Case cases[] = {
+      {"no printer at that port", "USB002", false},
+      {"device file held by another opener", "USB001", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HANDLE other = INVALID_HANDLE_VALUE;
+    if (c.holdDevice) {
+      other = CreateFileA(printer_->DevicePath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+      ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    }
+    MachineSnapshot before = MachineSnapshot::Take();
+    EXPECT_EQ(puOpenPort(c.port, 0), nullptr);
+    EXPECT_EQ(GetLastError(), PU_ERR_DEVICE_OPEN);
+    MachineSnapshot after = MachineSnapshot::Take();
+    EXPECT_EQ(after.heapBlocks, before.heapBlocks);
+    EXPECT_EQ(after.kernelHandles, before.kernelHandles);
+    EXPECT_EQ(after.moduleLoads, before.moduleLoads);
+    EXPECT_EQ(after.registryKeys, before.registryKeys);
+    EXPECT_EQ(after.deviceLists, before.deviceLists);
+    EXPECT_FALSE(winsim::ReadNamedMapping("objectfilename_tlmshare"));
+    if (other != INVALID_HANDLE_VALUE) {
+      CloseHandle(other);
+    }
+  }
+  ExpectNothingLeftBehind();
+}
+
+TEST_F(UsbPortTest, OperationOnAnUnpluggedPrinterGivesDeviceOpen) {
+  Open();
+  printer_->Unplug();
+  uint8_t buffer[8];
+  uint32_t count = 0;
+  EXPECT_EQ(puDeviceID(handle_, buffer, sizeof buffer, &count), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_DEVICE_OPEN);
+  EXPECT_EQ(handle_->transportHandle, INVALID_HANDLE_VALUE);
+  printer_->PlugIn();
+  EXPECT_EQ(puDeviceID(handle_, buffer, sizeof buffer, &count), 1u);
+}
+
+// Fails each allocation of a successful open in turn: every failure is
+// clean and the open succeeds once no fault fires.
+TEST_F(UsbPortTest, EveryAllocationFailureOfAnOpenIsClean) {
+  for (uint64_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    winsim::FailNthAllocation(n);
+    uint64_t before = winsim::HeapAllocations();
+    PortHandle* handle = puOpenPort("USB001", 0);
+    bool injected = winsim::HeapAllocations() - before >= n;
+    winsim::FailNthAllocation(0);
+    if (!injected) {
+      ASSERT_NE(handle, nullptr);
+      EXPECT_EQ(puClose(handle), 1u);
+      break;
+    }
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_FALSE(winsim::ReadNamedMapping("objectfilename_tlmshare"));
+    ExpectNothingLeftBehind();
+  }
+  ExpectNothingLeftBehind();
+}
+
+}  // namespace
