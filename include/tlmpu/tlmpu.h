@@ -93,8 +93,7 @@ uint32_t PU_CALL puWrite(PortHandle* handle, const uint8_t* buffer, uint32_t len
                          uint32_t* count, uint32_t timeout);
 /* The IEEE 1284 device ID text, zero-terminated, without its length prefix. */
 uint32_t PU_CALL puDeviceID(PortHandle* handle, uint8_t* buffer, uint32_t length, uint32_t* count);
-uint32_t PU_CALL puGetStatus(PortHandle* handle, uint8_t* buffer, uint32_t length,
-                             uint32_t* count);
+uint32_t PU_CALL puGetStatus(PortHandle* handle, uint8_t* buffer, uint32_t length, uint32_t* count);
 uint32_t PU_CALL puInputPrime(PortHandle* handle);
 /* Writes request and value into buffer[0..2] and sends the whole buffer. */
 uint32_t PU_CALL pulowSetVendorRequest(PortHandle* handle, uint8_t* buffer, uint32_t length,
@@ -119,8 +118,7 @@ typedef struct PrinterDbEntry {
 #define PU_MODEL_UNKNOWN 0x80000000u
 
 /* Printer identity. */
-uint32_t PU_CALL puSearchPrinterDB(PortHandle* handle, const PrinterDbEntry* table,
-                                   uint32_t count);
+uint32_t PU_CALL puSearchPrinterDB(PortHandle* handle, const PrinterDbEntry* table, uint32_t count);
 uint32_t PU_CALL puIsPLI(PortHandle* handle);
 uint32_t PU_CALL puGetMDL(PortHandle* handle, char* output, uint32_t outputSize,
                           uint32_t* outLength);

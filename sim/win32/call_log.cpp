@@ -19,7 +19,8 @@ ResetHook resetCallLog([] { State() = CallLogState(); });
 
 void LogCall(const char* function, const std::string& arguments) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  if (!State().enabled) return;
+  if (!State().enabled)
+    return;
   State().entries.push_back(arguments.empty() ? std::string(function)
                                               : std::string(function) + " " + arguments);
 }
@@ -44,7 +45,8 @@ size_t CallCount(const std::string& function) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   size_t count = 0;
   for (const auto& entry : State().entries) {
-    if (entry == function || entry.rfind(function + " ", 0) == 0) ++count;
+    if (entry == function || entry.rfind(function + " ", 0) == 0)
+      ++count;
   }
   return count;
 }

@@ -38,7 +38,8 @@ void AdvanceClock(uint64_t milliseconds) {
 
 void AdvanceClockTo(uint64_t when) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  if (when > State().now) State().now = when;
+  if (when > State().now)
+    State().now = when;
   RunDueTimers();
 }
 

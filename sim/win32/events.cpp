@@ -20,7 +20,8 @@ namespace winsim {
 
 void SignalEventHandle(HANDLE handle) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  if (auto event = FindHandleAs<EventObject>(handle)) event->signalled = true;
+  if (auto event = FindHandleAs<EventObject>(handle))
+    event->signalled = true;
 }
 
 }  // namespace winsim

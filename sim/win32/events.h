@@ -10,7 +10,8 @@ struct EventObject : KernelObject {
   const char* Kind() const override { return "event"; }
   bool IsSignalled() const override { return signalled; }
   void OnWaitSatisfied() override {
-    if (!manualReset) signalled = false;
+    if (!manualReset)
+      signalled = false;
   }
   bool manualReset;
   bool signalled;

@@ -67,7 +67,8 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes) {
 extern "C" HGLOBAL WINAPI GlobalFree(HGLOBAL block) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("GlobalFree");
-  if (block == nullptr) return nullptr;
+  if (block == nullptr)
+    return nullptr;
   if (winsim::State().live.erase(block) == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return block;

@@ -5,5 +5,9 @@ namespace {
 thread_local DWORD lastError = 0;
 }
 
-extern "C" DWORD WINAPI GetLastError(void) { return lastError; }
-extern "C" void WINAPI SetLastError(DWORD code) { lastError = code; }
+extern "C" DWORD WINAPI GetLastError(void) {
+  return lastError;
+}
+extern "C" void WINAPI SetLastError(DWORD code) {
+  lastError = code;
+}

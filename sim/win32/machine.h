@@ -27,10 +27,10 @@ void SetVersion(uint32_t major, uint32_t minor, uint32_t platformId, uint32_t bu
 void FailVersionQuery(bool fail);
 
 // ---- virtual clock (Sleep, GetTickCount, waits)
-uint64_t Now();                 // milliseconds since the simulated boot
+uint64_t Now();                     // milliseconds since the simulated boot
 void SetTickCount(uint32_t ticks);  // the low 32 bits of the clock, e.g. to test wrap
 void AdvanceClock(uint64_t milliseconds);
-uint64_t TotalSlept();          // milliseconds passed inside Sleep since the reset
+uint64_t TotalSlept();  // milliseconds passed inside Sleep since the reset
 
 // ---- heap (GlobalAlloc / GlobalFree)
 size_t LiveHeapBlocks();
@@ -71,12 +71,12 @@ size_t OpenDeviceLists();
 // ---- USB printer class device interfaces (SetupAPI and their registry keys)
 struct UsbPrinterInterface {
   std::string devicePath;
-  std::optional<uint32_t> portNumber;  // "Port Number"
-  std::optional<std::string> vidPid;   // "VID&PID"
-  std::optional<std::string> baseName; // "Base Name"
-  bool enumerationFails = false;       // SetupDiEnumDeviceInterfaces fails for it (not 259)
-  bool keyOpenFails = false;           // its registry key does not open
-  bool detailFails = false;            // SetupDiGetDeviceInterfaceDetailA fails for it
+  std::optional<uint32_t> portNumber;   // "Port Number"
+  std::optional<std::string> vidPid;    // "VID&PID"
+  std::optional<std::string> baseName;  // "Base Name"
+  bool enumerationFails = false;        // SetupDiEnumDeviceInterfaces fails for it (not 259)
+  bool keyOpenFails = false;            // its registry key does not open
+  bool detailFails = false;             // SetupDiGetDeviceInterfaceDetailA fails for it
 };
 void AddUsbPrinterInterface(const UsbPrinterInterface& device);
 void ClearUsbPrinterInterfaces();

@@ -30,15 +30,18 @@ ModuleState& State() {
 }
 
 std::string Upper(std::string text) {
-  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  for (char& c : text)
+    c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   return text;
 }
 
 Module* FindByHandle(HMODULE handle) {
   for (auto& [name, module] : State().modules)
-    if (reinterpret_cast<HMODULE>(module.get()) == handle) return module.get();
+    if (reinterpret_cast<HMODULE>(module.get()) == handle)
+      return module.get();
   for (auto& module : State().retired)
-    if (reinterpret_cast<HMODULE>(module.get()) == handle) return module.get();
+    if (reinterpret_cast<HMODULE>(module.get()) == handle)
+      return module.get();
   return nullptr;
 }
 
@@ -48,7 +51,9 @@ ResetHook resetModules([] {
 });
 }  // namespace
 
-const char* SystemDirectory() { return State().systemDirectory.c_str(); }
+const char* SystemDirectory() {
+  return State().systemDirectory.c_str();
+}
 
 void SetSystemDirectory(const std::string& directory) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
@@ -65,22 +70,26 @@ void RegisterModule(const std::string& fileName, std::vector<ModuleExport> expor
   UnregisterModule(fileName);
   auto module = std::make_unique<Module>();
   module->fileName = fileName;
-  for (auto& entry : exports) module->exports[entry.name] = entry.entry;
+  for (auto& entry : exports)
+    module->exports[entry.name] = entry.entry;
   State().modules[Upper(fileName)] = std::move(module);
 }
 
 void UnregisterModule(const std::string& fileName) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   auto it = State().modules.find(Upper(fileName));
-  if (it == State().modules.end()) return;
-  if (it->second->loads > 0) State().retired.push_back(std::move(it->second));
+  if (it == State().modules.end())
+    return;
+  if (it->second->loads > 0)
+    State().retired.push_back(std::move(it->second));
   State().modules.erase(it);
 }
 
 void RemoveModuleExport(const std::string& fileName, const std::string& exportName) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   auto it = State().modules.find(Upper(fileName));
-  if (it != State().modules.end()) it->second->exports.erase(exportName);
+  if (it != State().modules.end())
+    it->second->exports.erase(exportName);
 }
 
 int ModuleLoadCount(const std::string& fileName) {
@@ -92,8 +101,10 @@ int ModuleLoadCount(const std::string& fileName) {
 int TotalModuleLoads() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   int total = 0;
-  for (auto& [name, module] : State().modules) total += module->loads;
-  for (auto& module : State().retired) total += module->loads;
+  for (auto& [name, module] : State().modules)
+    total += module->loads;
+  for (auto& module : State().retired)
+    total += module->loads;
   return total;
 }
 
@@ -110,7 +121,8 @@ extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
   }
   const std::string& directory = State().systemDirectory;
   // Too small a buffer: the size needed, terminator included, and nothing written.
-  if (buffer == nullptr || size < directory.size() + 1) return static_cast<UINT>(directory.size() + 1);
+  if (buffer == nullptr || size < directory.size() + 1)
+    return static_cast<UINT>(directory.size() + 1);
   directory.copy(buffer, directory.size());
   buffer[directory.size()] = '\0';
   return static_cast<UINT>(directory.size());
@@ -170,7 +182,8 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module) {
 extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
   winsim::LogCall("GetModuleHandleA", moduleName ? moduleName : "(null)");
   static char executable;
-  if (moduleName == nullptr) return reinterpret_cast<HMODULE>(&executable);
+  if (moduleName == nullptr)
+    return reinterpret_cast<HMODULE>(&executable);
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
 }

@@ -41,21 +41,27 @@ extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD r
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("RegQueryValueExA", valueName ? valueName : "(default)");
   auto it = winsim::State().open.find(reinterpret_cast<uintptr_t>(key));
-  if (it == winsim::State().open.end()) return ERROR_INVALID_HANDLE;
-  if (reserved != nullptr || (data != nullptr && dataBytes == nullptr)) return ERROR_INVALID_PARAMETER;
+  if (it == winsim::State().open.end())
+    return ERROR_INVALID_HANDLE;
+  if (reserved != nullptr || (data != nullptr && dataBytes == nullptr))
+    return ERROR_INVALID_PARAMETER;
   auto value = it->second.find(valueName ? valueName : "");
-  if (value == it->second.end()) return ERROR_FILE_NOT_FOUND;
+  if (value == it->second.end())
+    return ERROR_FILE_NOT_FOUND;
   const auto& bytes = value->second.bytes;
-  if (type != nullptr) *type = value->second.type;
+  if (type != nullptr)
+    *type = value->second.type;
   if (data == nullptr) {
-    if (dataBytes != nullptr) *dataBytes = static_cast<DWORD>(bytes.size());
+    if (dataBytes != nullptr)
+      *dataBytes = static_cast<DWORD>(bytes.size());
     return ERROR_SUCCESS;
   }
   if (*dataBytes < bytes.size()) {
     *dataBytes = static_cast<DWORD>(bytes.size());
     return ERROR_MORE_DATA;
   }
-  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  if (!bytes.empty())
+    std::memcpy(data, bytes.data(), bytes.size());
   *dataBytes = static_cast<DWORD>(bytes.size());
   return ERROR_SUCCESS;
 }

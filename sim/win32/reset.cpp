@@ -16,11 +16,14 @@ std::recursive_mutex& MachineLock() {
   return lock;
 }
 
-ResetHook::ResetHook(std::function<void()> reset) { Hooks().push_back(std::move(reset)); }
+ResetHook::ResetHook(std::function<void()> reset) {
+  Hooks().push_back(std::move(reset));
+}
 
 void ResetMachine() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  for (auto& hook : Hooks()) hook();
+  for (auto& hook : Hooks())
+    hook();
 }
 
 }  // namespace winsim

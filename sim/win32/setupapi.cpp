@@ -29,7 +29,9 @@ SetupState& State() {
 }
 ResetHook resetSetup([] { State() = SetupState(); });
 
-bool SameGuid(const GUID* a, const GUID& b) { return a != nullptr && std::memcmp(a, &b, sizeof b) == 0; }
+bool SameGuid(const GUID* a, const GUID& b) {
+  return a != nullptr && std::memcmp(a, &b, sizeof b) == 0;
+}
 
 std::vector<UsbPrinterInterface>* FindList(HDEVINFO list) {
   auto it = State().lists.find(reinterpret_cast<uintptr_t>(list));
@@ -152,8 +154,10 @@ HKEY WINAPI SimSetupDiOpenDeviceInterfaceRegKey(HDEVINFO list,
     std::memcpy(number.bytes.data(), &*found->portNumber, 4);
     values["Port Number"] = number;
   }
-  if (found->vidPid) values["VID&PID"] = Text(*found->vidPid);
-  if (found->baseName) values["Base Name"] = Text(*found->baseName);
+  if (found->vidPid)
+    values["VID&PID"] = Text(*found->vidPid);
+  if (found->baseName)
+    values["Base Name"] = Text(*found->baseName);
   return OpenRegistryKey(std::move(values));
 }
 
@@ -174,7 +178,8 @@ BOOL WINAPI SimSetupDiGetDeviceInterfaceDetailA(HDEVINFO list,
   }
   DWORD needed = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) +
                                     found->devicePath.size() + 1);
-  if (requiredBytes != nullptr) *requiredBytes = needed;
+  if (requiredBytes != nullptr)
+    *requiredBytes = needed;
   if (detail == nullptr || detailBytes < needed) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;

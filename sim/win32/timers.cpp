@@ -36,7 +36,8 @@ void CancelTimer(uint64_t id) {
 uint64_t NextTimerDue() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   uint64_t due = UINT64_MAX;
-  for (const auto& [id, timer] : State().timers) due = timer.when < due ? timer.when : due;
+  for (const auto& [id, timer] : State().timers)
+    due = timer.when < due ? timer.when : due;
   return due;
 }
 
@@ -45,10 +46,12 @@ void RunDueTimers() {
   for (;;) {
     auto due = State().timers.end();
     for (auto it = State().timers.begin(); it != State().timers.end(); ++it) {
-      if (it->second.when <= Now() && (due == State().timers.end() || it->second.when < due->second.when))
+      if (it->second.when <= Now() &&
+          (due == State().timers.end() || it->second.when < due->second.when))
         due = it;
     }
-    if (due == State().timers.end()) return;
+    if (due == State().timers.end())
+      return;
     auto action = std::move(due->second.action);
     State().timers.erase(due);
     action();

@@ -5,7 +5,8 @@
 namespace tlmpu {
 
 uint32_t BoundedFormatV(char* buffer, size_t count, const char* format, va_list arguments) {
-  if (buffer == nullptr || count == 0 || count > 0x7FFFFFFFu) return kFormatInvalidArgument;
+  if (buffer == nullptr || count == 0 || count > 0x7FFFFFFFu)
+    return kFormatInvalidArgument;
   int written = std::vsnprintf(buffer, count, format, arguments);
   if (written < 0 || static_cast<size_t>(written) >= count) {
     buffer[count - 1] = '\0';

@@ -4,10 +4,13 @@
 
 namespace tlmpu {
 
-void* AllocZeroed(size_t bytes) { return GlobalAlloc(GPTR, bytes); }
+void* AllocZeroed(size_t bytes) {
+  return GlobalAlloc(GPTR, bytes);
+}
 
 void FreeBlock(void* block) {
-  if (block != nullptr) GlobalFree(block);
+  if (block != nullptr)
+    GlobalFree(block);
 }
 
 }  // namespace tlmpu

@@ -10,7 +10,8 @@ extern "C" PortHandle* PU_CALL puOpenPort(const char* portName, uint32_t flags) 
     return nullptr;
   }
   PortHandle* handle = CreatePortHandle(flags);
-  if (handle == nullptr) return nullptr;
+  if (handle == nullptr)
+    return nullptr;
   if (CheckPortKindForOpen(handle, portName) && CopyPortName(handle, portName) &&
       OpenPortForHandle(handle)) {
     return handle;
@@ -22,9 +23,11 @@ extern "C" PortHandle* PU_CALL puOpenPort(const char* portName, uint32_t flags) 
 }
 
 extern "C" uint32_t PU_CALL puClose(PortHandle* handle) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);
   CloseTransport(handle);
-  if (handle->platformGeneration == PU_PLATFORM_2000 || handle->platformGeneration == PU_PLATFORM_XP)
+  if (handle->platformGeneration == PU_PLATFORM_2000 ||
+      handle->platformGeneration == PU_PLATFORM_XP)
     ReleaseLockForClose(handle);
   DestroyPortHandle(handle);
   return 1;

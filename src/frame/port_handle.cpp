@@ -11,10 +11,14 @@
 namespace tlmpu {
 
 int32_t DerivePlatformGeneration(uint32_t major, uint32_t minor, uint32_t platformId) {
-  if (major == 4 && platformId == VER_PLATFORM_WIN32_WINDOWS) return PU_PLATFORM_9X;
-  if (major == 5 && minor == 0 && platformId == VER_PLATFORM_WIN32_NT) return PU_PLATFORM_2000;
-  if (major == 5 && minor > 0 && platformId == VER_PLATFORM_WIN32_NT) return PU_PLATFORM_XP;
-  if (major > 5) return PU_PLATFORM_XP;
+  if (major == 4 && platformId == VER_PLATFORM_WIN32_WINDOWS)
+    return PU_PLATFORM_9X;
+  if (major == 5 && minor == 0 && platformId == VER_PLATFORM_WIN32_NT)
+    return PU_PLATFORM_2000;
+  if (major == 5 && minor > 0 && platformId == VER_PLATFORM_WIN32_NT)
+    return PU_PLATFORM_XP;
+  if (major > 5)
+    return PU_PLATFORM_XP;
   return 0;
 }
 
@@ -52,10 +56,13 @@ PortHandle* CreatePortHandle(uint32_t flags) {
 }
 
 void DestroyPortHandle(PortHandle* handle) {
-  if (handle == nullptr) return;
-  if (handle->platformGeneration == PU_PLATFORM_2000 || handle->platformGeneration == PU_PLATFORM_XP) {
+  if (handle == nullptr)
+    return;
+  if (handle->platformGeneration == PU_PLATFORM_2000 ||
+      handle->platformGeneration == PU_PLATFORM_XP) {
     ClosePortTable(handle);
-  } else if (handle->platformGeneration == PU_PLATFORM_9X && IsMonitorUsbPortName(handle->portName)) {
+  } else if (handle->platformGeneration == PU_PLATFORM_9X &&
+             IsMonitorUsbPortName(handle->portName)) {
     CloseMonitorForDestroy(handle);
   }
   UnbindDeviceServices(handle);
@@ -68,11 +75,13 @@ void DestroyPortHandle(PortHandle* handle) {
 uint32_t CheckPortKindForOpen(PortHandle* handle, const char* portName) {
   switch (handle->platformGeneration) {
     case PU_PLATFORM_9X:
-      if (IsMonitorUsbPortName(portName)) return 1;
+      if (IsMonitorUsbPortName(portName))
+        return 1;
       break;
     case PU_PLATFORM_2000:
     case PU_PLATFORM_XP:
-      if (ParseUsbPortName(portName) != -1) return 1;
+      if (ParseUsbPortName(portName) != -1)
+        return 1;
       if ((handle->openFlags & PU_OPEN_ALLOW_NETWORK) != 0 && ParseNetworkPortName(portName) != -1)
         return 1;
       break;
@@ -97,7 +106,8 @@ uint32_t CopyPortName(PortHandle* handle, const char* portName) {
 }
 
 uint32_t FailWith(PortHandle* handle, uint32_t code) {
-  if (handle != nullptr) handle->lastError = code;
+  if (handle != nullptr)
+    handle->lastError = code;
   SetLastError(code);
   return 0;
 }

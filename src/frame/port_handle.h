@@ -33,40 +33,40 @@ struct MonitorFunctionTable {
 
 // Global, to match the C tag callers see in the public header.
 struct PortHandle {
-  uint32_t signature;           // kPortHandleSignature
-  uint32_t version;             // PU_MODULE_VERSION
-  void* printerInfo;            // spooler level-2 block when opened by printer name; owned
-  HANDLE transportHandle;       // USB device file (INVALID_HANDLE_VALUE when closed) or network port
-  HANDLE portTableMapping;      // shared port table while a USB port is locked
-  int32_t platformGeneration;   // PU_PLATFORM_9X, _2000 or _XP
-  char* portName;               // heap copy; owned
-  uint32_t openFlags;           // PU_OPEN_* of the open call
-  uint32_t lastError;           // the handle's last error code
+  uint32_t signature;          // kPortHandleSignature
+  uint32_t version;            // PU_MODULE_VERSION
+  void* printerInfo;           // spooler level-2 block when opened by printer name; owned
+  HANDLE transportHandle;      // USB device file (INVALID_HANDLE_VALUE when closed) or network port
+  HANDLE portTableMapping;     // shared port table while a USB port is locked
+  int32_t platformGeneration;  // PU_PLATFORM_9X, _2000 or _XP
+  char* portName;              // heap copy; owned
+  uint32_t openFlags;          // PU_OPEN_* of the open call
+  uint32_t lastError;          // the handle's last error code
   uint8_t commandBuffer[tlmpu::kCommandBufferSize];  // ZUZA and VKL frames
-  HANDLE portMutex;             // the port's named mutex while locked
-  HMODULE setupApiModule;       // "SETUPAPI.DLL" (generations 2 and 4)
+  HANDLE portMutex;                                  // the port's named mutex while locked
+  HMODULE setupApiModule;                            // "SETUPAPI.DLL" (generations 2 and 4)
   SetupDiGetClassDevsAFn setupDiGetClassDevs;
   SetupDiEnumDeviceInterfacesFn setupDiEnumDeviceInterfaces;
   SetupDiDestroyDeviceInfoListFn setupDiDestroyDeviceInfoList;
   SetupDiOpenDeviceInterfaceRegKeyFn setupDiOpenDeviceInterfaceRegKey;
   SetupDiGetDeviceInterfaceDetailAFn setupDiGetDeviceInterfaceDetail;
-  HMODULE kernelModule;         // "KERNEL32.DLL" (generations 2 and 4)
+  HMODULE kernelModule;  // "KERNEL32.DLL" (generations 2 and 4)
   CancelIoFn cancelIo;
   tlmpu::MonitorFunctionTable monitor;  // filled by the port monitor
-  HMODULE monitorModule;        // the loaded port monitor
-  HANDLE monitorPort;           // the monitor's open port, 0 when closed
-  uint32_t writePending;        // 1 while an overlapped USB write is outstanding
-  uint32_t pendingLength;       // length of that write
-  OVERLAPPED writeOverlapped;   // its overlapped record; lives here so it may outlast the call
-  HANDLE writeEvent;            // manual-reset event of USB writes
-  char* devicePath;             // USB device interface path while the device file is open; owned
-  uint8_t writeStaging[tlmpu::kWriteStagingSize];  // data of the outstanding USB write
-  tlmpu::NetworkBinding* networkBinding;  // network port library binding; owned
-  uint32_t firstClose;          // USB close settle flag, 1 at creation
+  HMODULE monitorModule;                // the loaded port monitor
+  HANDLE monitorPort;                   // the monitor's open port, 0 when closed
+  uint32_t writePending;                // 1 while an overlapped USB write is outstanding
+  uint32_t pendingLength;               // length of that write
+  OVERLAPPED writeOverlapped;  // its overlapped record; lives here so it may outlast the call
+  HANDLE writeEvent;           // manual-reset event of USB writes
+  char* devicePath;            // USB device interface path while the device file is open; owned
+  uint8_t writeStaging[tlmpu::kWriteStagingSize];   // data of the outstanding USB write
+  tlmpu::NetworkBinding* networkBinding;            // network port library binding; owned
+  uint32_t firstClose;                              // USB close settle flag, 1 at creation
   char responseBuffer[tlmpu::kResponseBufferSize];  // IVEC request and response text
   char jobId[tlmpu::kJobIdSize];                    // IVEC job id, at most 15 characters
-  uint32_t commandSetClass;     // 0 unknown, 1 neither, 2 PLI, 3 IVECPLI
-  uint32_t ivecSupport;         // 0 unknown, 1 absent, 2 present
+  uint32_t commandSetClass;                         // 0 unknown, 1 neither, 2 PLI, 3 IVECPLI
+  uint32_t ivecSupport;                             // 0 unknown, 1 absent, 2 present
 };
 
 #if defined(_WIN32) && !defined(_WIN64)

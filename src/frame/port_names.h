@@ -15,14 +15,14 @@ namespace tlmpu {
 
 enum PortKind {
   PORT_KIND_NONE = 0,
-  PORT_KIND_USB,               // "USBnnn", 0..127, USB class driver
-  PORT_KIND_NETWORK,           // "TLVKNP_x...", network port library
-  PORT_KIND_MONITOR_USB,       // "USBPRNnn", 1..100, port monitor "vidirav"
-  PORT_KIND_QS_MONITOR_USB,    // "QSUSBPRNnn", 1..100, port monitor "ViRuzEza"
-  PORT_KIND_PARALLEL,          // "LPTn", 1..3
-  PORT_KIND_INFRARED,          // "IR"
-  PORT_KIND_SERIAL,            // "COMn", 1..9
-  PORT_KIND_1394,              // "TLVK1394_nnn", 0..127, decimal digits only
+  PORT_KIND_USB,             // "USBnnn", 0..127, USB class driver
+  PORT_KIND_NETWORK,         // "TLVKNP_x...", network port library
+  PORT_KIND_MONITOR_USB,     // "USBPRNnn", 1..100, port monitor "vidirav"
+  PORT_KIND_QS_MONITOR_USB,  // "QSUSBPRNnn", 1..100, port monitor "ViRuzEza"
+  PORT_KIND_PARALLEL,        // "LPTn", 1..3
+  PORT_KIND_INFRARED,        // "IR"
+  PORT_KIND_SERIAL,          // "COMn", 1..9
+  PORT_KIND_1394,            // "TLVK1394_nnn", 0..127, decimal digits only
 };
 
 int32_t ParseUsbPortName(const char* name);

@@ -12,12 +12,15 @@ PortRoute RoutePort(PortHandle* handle, OnGenerationOne offered) {
         handle->lastError = PU_ERR_UNSUPPORTED_PLATFORM;
         return PortRoute::kNone;
       }
-      if (IsMonitorUsbPortName(handle->portName)) return PortRoute::kMonitor;
+      if (IsMonitorUsbPortName(handle->portName))
+        return PortRoute::kMonitor;
       break;
     case PU_PLATFORM_2000:
     case PU_PLATFORM_XP:
-      if (ParseUsbPortName(handle->portName) != -1) return PortRoute::kUsb;
-      if (ParseNetworkPortName(handle->portName) != -1) return PortRoute::kNetwork;
+      if (ParseUsbPortName(handle->portName) != -1)
+        return PortRoute::kUsb;
+      if (ParseNetworkPortName(handle->portName) != -1)
+        return PortRoute::kNetwork;
       break;
     default:
       handle->lastError = PU_ERR_UNSUPPORTED_PLATFORM;

@@ -41,7 +41,8 @@ uint32_t CheckOpenedNetworkPort(PortHandle* handle) {
     handle->lastError = PU_ERR_FAILED;
     return 0;
   }
-  if (NetworkRead(handle, scratch, kScratchSize, &count)) return 1;
+  if (NetworkRead(handle, scratch, kScratchSize, &count))
+    return 1;
   Sleep(kBusyPrinterPauseMs);
   handle->lastError = PU_ERR_PRINTER_BUSY;
   return 0;
@@ -50,34 +51,46 @@ uint32_t CheckOpenedNetworkPort(PortHandle* handle) {
 }  // namespace
 
 uint32_t OpenTransport(PortHandle* handle) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   switch (RoutePort(handle)) {
-    case PortRoute::kMonitor: return MonitorPortOpen(handle);
-    case PortRoute::kUsb: return UsbOpenDevice(handle);
-    case PortRoute::kNetwork: return NetworkOpen(handle);
-    case PortRoute::kNone: break;
+    case PortRoute::kMonitor:
+      return MonitorPortOpen(handle);
+    case PortRoute::kUsb:
+      return UsbOpenDevice(handle);
+    case PortRoute::kNetwork:
+      return NetworkOpen(handle);
+    case PortRoute::kNone:
+      break;
   }
   return 0;
 }
 
 uint32_t CloseTransport(PortHandle* handle) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   switch (RoutePort(handle)) {
-    case PortRoute::kMonitor: return MonitorPortClose(handle);
-    case PortRoute::kUsb: return UsbCloseDevice(handle);
-    case PortRoute::kNetwork: return NetworkClose(handle);
-    case PortRoute::kNone: break;
+    case PortRoute::kMonitor:
+      return MonitorPortClose(handle);
+    case PortRoute::kUsb:
+      return UsbCloseDevice(handle);
+    case PortRoute::kNetwork:
+      return NetworkClose(handle);
+    case PortRoute::kNone:
+      break;
   }
   return 0;
 }
 
 uint32_t OpenUsbPortLocked(PortHandle* handle) {
-  if (!AcquirePortLock(handle)) return 0;
+  if (!AcquirePortLock(handle))
+    return 0;
   // Open the device once to prove that it can be, and close it again: the
   // USB transport is opened per operation.
   bool opened = OpenTransport(handle) != 0;
   bool closed = opened && CloseTransport(handle) != 0;
-  if (opened && closed) return 1;
+  if (opened && closed)
+    return 1;
   uint32_t code = handle->lastError;
   ReleasePortLock(handle);
   handle->lastError = code;
@@ -85,7 +98,8 @@ uint32_t OpenUsbPortLocked(PortHandle* handle) {
 }
 
 uint32_t OpenNetworkPortLocked(PortHandle* handle) {
-  if (!AcquirePortLock(handle)) return 0;
+  if (!AcquirePortLock(handle))
+    return 0;
   if (!NetworkOpen(handle)) {
     ReleasePortLock(handle);
     handle->lastError = PU_ERR_FAILED;
@@ -104,18 +118,25 @@ uint32_t OpenNetworkPortLocked(PortHandle* handle) {
 
 uint32_t OpenPortForHandle(PortHandle* handle) {
   switch (RoutePort(handle)) {
-    case PortRoute::kMonitor: return MonitorLoadAndOpen(handle);
-    case PortRoute::kUsb: return OpenUsbPortLocked(handle);
-    case PortRoute::kNetwork: return OpenNetworkPortLocked(handle);
-    case PortRoute::kNone: break;
+    case PortRoute::kMonitor:
+      return MonitorLoadAndOpen(handle);
+    case PortRoute::kUsb:
+      return OpenUsbPortLocked(handle);
+    case PortRoute::kNetwork:
+      return OpenNetworkPortLocked(handle);
+    case PortRoute::kNone:
+      break;
   }
   return 0;
 }
 
-void ReleaseLockForClose(PortHandle* handle) { ReleasePortLock(handle); }
+void ReleaseLockForClose(PortHandle* handle) {
+  ReleasePortLock(handle);
+}
 
 void CloseMonitorForDestroy(PortHandle* handle) {
-  if (handle->monitorPort != nullptr) MonitorPortClose(handle);
+  if (handle->monitorPort != nullptr)
+    MonitorPortClose(handle);
   if (handle->monitorModule != nullptr) {
     FreeLibrary(handle->monitorModule);
     handle->monitorModule = nullptr;

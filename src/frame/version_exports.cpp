@@ -3,10 +3,13 @@
 
 #include "frame/port_handle.h"
 
-extern "C" uint32_t PU_CALL puGetModuleVersion(void) { return PU_MODULE_VERSION; }
+extern "C" uint32_t PU_CALL puGetModuleVersion(void) {
+  return PU_MODULE_VERSION;
+}
 
 extern "C" int32_t PU_CALL DllGetVersion(PuDllVersionInfo* info) {
-  if (info == nullptr || info->size < sizeof(PuDllVersionInfo)) return PU_HRESULT_INVALID_ARG;
+  if (info == nullptr || info->size < sizeof(PuDllVersionInfo))
+    return PU_HRESULT_INVALID_ARG;
   std::memset(info, 0, sizeof(PuDllVersionInfo));  // the size field is cleared too
   info->major = 1;
   info->minor = 86;

@@ -12,8 +12,9 @@ typedef BOOL(WINAPI* SetupDiDestroyDeviceInfoListFn)(HDEVINFO list);
 typedef HKEY(WINAPI* SetupDiOpenDeviceInterfaceRegKeyFn)(HDEVINFO list,
                                                          PSP_DEVICE_INTERFACE_DATA interfaceData,
                                                          DWORD reserved, REGSAM access);
-typedef BOOL(WINAPI* SetupDiGetDeviceInterfaceDetailAFn)(
-    HDEVINFO list, PSP_DEVICE_INTERFACE_DATA interfaceData,
-    PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail, DWORD detailBytes, LPDWORD requiredBytes,
-    PSP_DEVINFO_DATA device);
+typedef BOOL(WINAPI* SetupDiGetDeviceInterfaceDetailAFn)(HDEVINFO list,
+                                                         PSP_DEVICE_INTERFACE_DATA interfaceData,
+                                                         PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail,
+                                                         DWORD detailBytes, LPDWORD requiredBytes,
+                                                         PSP_DEVINFO_DATA device);
 typedef BOOL(WINAPI* CancelIoFn)(HANDLE file);

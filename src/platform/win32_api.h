@@ -30,8 +30,8 @@ void WINAPI Sleep(DWORD milliseconds);
 DWORD WINAPI GetTickCount(void);
 
 // Text.
-int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes,
-                               LPWSTR wide, int wideChars);
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes, LPWSTR wide,
+                               int wideChars);
 LPSTR WINAPI CharUpperA(LPSTR text);
 int WINAPI lstrcmpA(LPCSTR a, LPCSTR b);
 

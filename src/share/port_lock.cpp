@@ -6,9 +6,11 @@
 namespace tlmpu {
 
 uint32_t AcquirePortLock(PortHandle* handle) {
-  if (handle == nullptr) return 0;
+  if (handle == nullptr)
+    return 0;
   HANDLE guard = EnterShareGuard();
-  if (guard == nullptr) return FailWith(handle, PU_ERR_PORT_IN_USE);
+  if (guard == nullptr)
+    return FailWith(handle, PU_ERR_PORT_IN_USE);
 
   HANDLE mutex = CreatePortMutex(handle->portName);
   if (mutex == nullptr) {
@@ -31,15 +33,17 @@ uint32_t AcquirePortLock(PortHandle* handle) {
     return 1;
   }
   handle->lastError = table == nullptr ? PU_ERR_FAILED : GetLastError();
-  if (table != nullptr) CloseHandle(table);
+  if (table != nullptr)
+    CloseHandle(table);
   CloseHandle(mutex);
   LeaveShareGuard(guard);
   return 0;
 }
 
 uint32_t ReleasePortLock(PortHandle* handle) {
-  if (handle == nullptr) return 1;
-  HANDLE guard = EnterShareGuard();  // without a guard, go on regardless
+  if (handle == nullptr)
+    return 1;
+  HANDLE guard = EnterShareGuard();    // without a guard, go on regardless
   ClearPortInTable(handle->portName);  // a network port has no bit: nothing changes
   ClosePortTable(handle);
   if (handle->portMutex != nullptr) {

@@ -14,9 +14,11 @@ constexpr uint32_t kAdlerModulus = 65521;
 
 uint32_t PortNameChecksum(const char* portName, uint32_t* checksum) {
   int units = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, portName, -1, nullptr, 0);
-  if (units <= 0) return 0;
+  if (units <= 0)
+    return 0;
   auto* wide = static_cast<WCHAR*>(AllocZeroed(static_cast<size_t>(units) * sizeof(WCHAR)));
-  if (wide == nullptr) return 0;
+  if (wide == nullptr)
+    return 0;
   int converted = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, portName, -1, wide, units);
   if (converted <= 0) {
     FreeBlock(wide);
@@ -40,11 +42,13 @@ uint32_t PortNameChecksum(const char* portName, uint32_t* checksum) {
 uint32_t BuildPortMutexName(const char* portName, char* name, size_t size) {
   char prefix[kPrefixLength + 1] = {};
   std::strncpy(prefix, portName, kPrefixLength);
-  for (char& c : prefix) c = c == '\\' ? '_' : c;
+  for (char& c : prefix)
+    c = c == '\\' ? '_' : c;
   uint32_t checksum = 0;
-  if (!PortNameChecksum(portName, &checksum)) return 0;
-  return BoundedFormat(name, size, "Global\\objectfilemutex_tlmshare-%s-%08x", prefix,
-                       checksum) == kFormatOk;
+  if (!PortNameChecksum(portName, &checksum))
+    return 0;
+  return BoundedFormat(name, size, "Global\\objectfilemutex_tlmshare-%s-%08x", prefix, checksum) ==
+         kFormatOk;
 }
 
 HANDLE CreatePortMutex(const char* portName) {

@@ -43,7 +43,8 @@ enum class BitChange { kMark, kClear };
 
 uint32_t ChangePortBit(const char* portName, BitChange change) {
   HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kPortTableName);
-  if (mapping == nullptr) return 0;  // the system's code stays the last error
+  if (mapping == nullptr)
+    return 0;  // the system's code stays the last error
   auto* table = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
   if (table == nullptr) {
     DWORD error = GetLastError();
@@ -72,7 +73,8 @@ uint32_t ChangePortBit(const char* portName, BitChange change) {
   }
   UnmapViewOfFile(table);
   CloseHandle(mapping);
-  if (!result) SetLastError(error);
+  if (!result)
+    SetLastError(error);
   return result;
 }
 
@@ -82,8 +84,10 @@ HANDLE OpenPortTable() {
   SetLastError(ERROR_SUCCESS);
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                       kPortTableSize, kPortTableName);
-  if (mapping == nullptr) return nullptr;
-  if (GetLastError() == ERROR_ALREADY_EXISTS) return mapping;
+  if (mapping == nullptr)
+    return nullptr;
+  if (GetLastError() == ERROR_ALREADY_EXISTS)
+    return mapping;
   void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
   if (view == nullptr) {
     CloseHandle(mapping);
@@ -94,7 +98,9 @@ HANDLE OpenPortTable() {
   return mapping;
 }
 
-uint32_t MarkPortInTable(const char* portName) { return ChangePortBit(portName, BitChange::kMark); }
+uint32_t MarkPortInTable(const char* portName) {
+  return ChangePortBit(portName, BitChange::kMark);
+}
 
 uint32_t ClearPortInTable(const char* portName) {
   return ChangePortBit(portName, BitChange::kClear);

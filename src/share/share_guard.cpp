@@ -6,12 +6,14 @@ namespace tlmpu {
 // died inside the guarded region) counts as taken.
 HANDLE EnterShareGuard() {
   HANDLE guard = CreateMutexA(nullptr, FALSE, kShareGuardName);
-  if (guard != nullptr) WaitForSingleObject(guard, INFINITE);
+  if (guard != nullptr)
+    WaitForSingleObject(guard, INFINITE);
   return guard;
 }
 
 void LeaveShareGuard(HANDLE guard) {
-  if (guard == nullptr) return;
+  if (guard == nullptr)
+    return;
   ReleaseMutex(guard);
   CloseHandle(guard);
 }

@@ -24,37 +24,43 @@ void ClearEntries(PortHandle* handle) {
 }  // namespace
 
 uint32_t BindDeviceServices(PortHandle* handle) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);
   handle->setupApiModule = nullptr;
   handle->kernelModule = nullptr;
-  if (handle->platformGeneration == PU_PLATFORM_9X) return 1;
+  if (handle->platformGeneration == PU_PLATFORM_9X)
+    return 1;
 
   HMODULE setupApi = LoadSystemLibrary("SETUPAPI.DLL");
   HMODULE kernel = LoadSystemLibrary("KERNEL32.DLL");
-  bool bound = setupApi != nullptr && kernel != nullptr &&
-               Take(setupApi, "SetupDiGetClassDevsA", handle->setupDiGetClassDevs) &&
-               Take(setupApi, "SetupDiEnumDeviceInterfaces", handle->setupDiEnumDeviceInterfaces) &&
-               Take(setupApi, "SetupDiDestroyDeviceInfoList", handle->setupDiDestroyDeviceInfoList) &&
-               Take(setupApi, "SetupDiOpenDeviceInterfaceRegKey",
-                    handle->setupDiOpenDeviceInterfaceRegKey) &&
-               Take(setupApi, "SetupDiGetDeviceInterfaceDetailA",
-                    handle->setupDiGetDeviceInterfaceDetail) &&
-               Take(kernel, "CancelIo", handle->cancelIo);
+  bool bound =
+      setupApi != nullptr && kernel != nullptr &&
+      Take(setupApi, "SetupDiGetClassDevsA", handle->setupDiGetClassDevs) &&
+      Take(setupApi, "SetupDiEnumDeviceInterfaces", handle->setupDiEnumDeviceInterfaces) &&
+      Take(setupApi, "SetupDiDestroyDeviceInfoList", handle->setupDiDestroyDeviceInfoList) &&
+      Take(setupApi, "SetupDiOpenDeviceInterfaceRegKey",
+           handle->setupDiOpenDeviceInterfaceRegKey) &&
+      Take(setupApi, "SetupDiGetDeviceInterfaceDetailA", handle->setupDiGetDeviceInterfaceDetail) &&
+      Take(kernel, "CancelIo", handle->cancelIo);
   if (bound) {
     handle->setupApiModule = setupApi;
     handle->kernelModule = kernel;
     return 1;
   }
   ClearEntries(handle);
-  if (setupApi != nullptr) FreeLibrary(setupApi);
-  if (kernel != nullptr) FreeLibrary(kernel);
+  if (setupApi != nullptr)
+    FreeLibrary(setupApi);
+  if (kernel != nullptr)
+    FreeLibrary(kernel);
   SetLastError(PU_ERR_FAILED);
   return 0;
 }
 
 uint32_t UnbindDeviceServices(PortHandle* handle) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);
-  if (handle->platformGeneration == PU_PLATFORM_9X) return 1;
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);
+  if (handle->platformGeneration == PU_PLATFORM_9X)
+    return 1;
   if (handle->setupApiModule != nullptr) {
     FreeLibrary(handle->setupApiModule);
     handle->setupApiModule = nullptr;

@@ -12,16 +12,24 @@ uint32_t NotAvailable(PortHandle* handle) {
 }
 }  // namespace
 
-uint32_t MonitorLoadAndOpen(PortHandle* handle) { return NotAvailable(handle); }
-uint32_t MonitorPortOpen(PortHandle* handle) { return NotAvailable(handle); }
-uint32_t MonitorPortClose(PortHandle* handle) { return NotAvailable(handle); }
+uint32_t MonitorLoadAndOpen(PortHandle* handle) {
+  return NotAvailable(handle);
+}
+uint32_t MonitorPortOpen(PortHandle* handle) {
+  return NotAvailable(handle);
+}
+uint32_t MonitorPortClose(PortHandle* handle) {
+  return NotAvailable(handle);
+}
 uint32_t MonitorDeviceId(PortHandle* handle, uint8_t*, uint32_t, uint32_t*) {
   return NotAvailable(handle);
 }
 uint32_t MonitorStatus(PortHandle* handle, uint8_t*, uint32_t, uint32_t*) {
   return NotAvailable(handle);
 }
-uint32_t MonitorReset(PortHandle* handle) { return NotAvailable(handle); }
+uint32_t MonitorReset(PortHandle* handle) {
+  return NotAvailable(handle);
+}
 uint32_t MonitorRead(PortHandle* handle, uint8_t*, uint32_t, uint32_t*, uint32_t) {
   return NotAvailable(handle);
 }

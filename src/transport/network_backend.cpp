@@ -12,7 +12,9 @@ uint32_t NotAvailable(PortHandle* handle) {
 }
 }  // namespace
 
-uint32_t NetworkOpen(PortHandle* handle) { return NotAvailable(handle); }
+uint32_t NetworkOpen(PortHandle* handle) {
+  return NotAvailable(handle);
+}
 uint32_t NetworkClose(PortHandle* handle) {
   (void)handle;
   return 1;  // nothing is ever open
@@ -26,6 +28,8 @@ uint32_t NetworkRead(PortHandle* handle, uint8_t*, uint32_t, uint32_t*) {
 uint32_t NetworkWrite(PortHandle* handle, const uint8_t*, uint32_t, uint32_t*) {
   return NotAvailable(handle);
 }
-uint32_t NetworkReset(PortHandle* handle) { return NotAvailable(handle); }
+uint32_t NetworkReset(PortHandle* handle) {
+  return NotAvailable(handle);
+}
 
 }  // namespace tlmpu

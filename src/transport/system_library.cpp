@@ -12,9 +12,11 @@ constexpr UINT kDirectoryBufferSize = 261;
 }  // namespace
 
 HMODULE LoadSystemLibrary(const char* fileName) {
-  if (fileName == nullptr) return nullptr;
+  if (fileName == nullptr)
+    return nullptr;
   auto* path = static_cast<char*>(AllocZeroed(kPathBufferSize));
-  if (path == nullptr) return nullptr;
+  if (path == nullptr)
+    return nullptr;
   char directory[kDirectoryBufferSize] = {};
   UINT length = GetSystemDirectoryA(directory, kDirectoryBufferSize);
   HMODULE module = nullptr;

@@ -26,11 +26,13 @@ enum class OnNoEvent { kCloseIdle, kLeaveOpen };
 uint32_t ControlRequest(PortHandle* handle, DWORD code, const void* input, DWORD inputLength,
                         void* output, DWORD outputLength, DWORD* returned, OnNoEvent onNoEvent) {
   *returned = 0;
-  if (!UsbEnsureOpen(handle)) return 0;
+  if (!UsbEnsureOpen(handle))
+    return 0;
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (event == nullptr) {
     handle->lastError = PU_ERR_FAILED;
-    if (onNoEvent == OnNoEvent::kCloseIdle) UsbCloseIdle(handle);
+    if (onNoEvent == OnNoEvent::kCloseIdle)
+      UsbCloseIdle(handle);
     return 0;
   }
   OVERLAPPED overlapped;
@@ -55,7 +57,8 @@ uint32_t ControlRequest(PortHandle* handle, DWORD code, const void* input, DWORD
 }  // namespace
 
 uint32_t UsbGetDeviceId(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* count) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || size < 3 || count == nullptr) {
     handle->lastError = PU_ERR_FAILED;
     return 0;
@@ -66,14 +69,16 @@ uint32_t UsbGetDeviceId(PortHandle* handle, uint8_t* buffer, uint32_t size, uint
                       OnNoEvent::kCloseIdle))
     return 0;
   // The text is always terminated inside the buffer.
-  if (returned > size - 1) returned = size - 1;
+  if (returned > size - 1)
+    returned = size - 1;
   buffer[returned] = 0;
   *count = returned;
   return 1;
 }
 
 uint32_t UsbGetStatus(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* count) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || size < 1 || count == nullptr) {
     handle->lastError = PU_ERR_FAILED;
     return 0;
@@ -88,14 +93,16 @@ uint32_t UsbGetStatus(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32
 }
 
 uint32_t UsbSoftReset(PortHandle* handle) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   DWORD returned = 0;
   return ControlRequest(handle, kIoctlSoftReset, nullptr, 0, nullptr, 0, &returned,
                         OnNoEvent::kCloseIdle);
 }
 
 uint32_t UsbVendorSet(PortHandle* handle, const uint8_t* buffer, uint32_t length) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || length < 3) {
     handle->lastError = PU_ERR_FAILED;
     return 0;
@@ -107,7 +114,8 @@ uint32_t UsbVendorSet(PortHandle* handle, const uint8_t* buffer, uint32_t length
 
 uint32_t UsbVendorGet(PortHandle* handle, uint8_t request, uint16_t value, uint8_t* buffer,
                       uint32_t size, uint32_t* count) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || size < 1 || count == nullptr) {
     handle->lastError = PU_ERR_FAILED;
     return 0;
@@ -115,7 +123,8 @@ uint32_t UsbVendorGet(PortHandle* handle, uint8_t request, uint16_t value, uint8
   const uint8_t input[3] = {request, static_cast<uint8_t>(value >> 8),
                             static_cast<uint8_t>(value & 0xFF)};
   std::memset(buffer, 0, size);
-  if (!UsbEnsureOpen(handle)) return 0;
+  if (!UsbEnsureOpen(handle))
+    return 0;
   DWORD returned = 0;
   uint32_t result = ControlRequest(handle, kIoctlVendorGet, input, sizeof input, buffer, size,
                                    &returned, OnNoEvent::kLeaveOpen);
@@ -124,7 +133,8 @@ uint32_t UsbVendorGet(PortHandle* handle, uint8_t request, uint16_t value, uint8
 }
 
 uint32_t UsbVendorReset(PortHandle* handle) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   uint8_t request[3] = {kVendorResetRequest, 0, 0};
   return pulowSetVendorRequest(handle, request, sizeof request, kVendorResetRequest, 0);
 }

@@ -12,7 +12,8 @@ constexpr DWORD kCloseSettleMs = 100;
 }  // namespace
 
 uint32_t UsbOpenDevice(PortHandle* handle) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   handle->devicePath = FindUsbDevicePath(handle);
   if (handle->devicePath == nullptr) {
     handle->lastError = PU_ERR_DEVICE_OPEN;
@@ -46,7 +47,8 @@ uint32_t UsbOpenDevice(PortHandle* handle) {
 // right after a write that completed after waiting: the class driver needs
 // the pause to settle, a finished write has given it already.
 uint32_t UsbCloseDevice(PortHandle* handle) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   if (handle->writePending == 1) {
     if (WaitForSingleObject(handle->writeEvent, 0) != WAIT_OBJECT_0)
       UsbCancelAndSettle(handle, &handle->writeOverlapped);
@@ -60,7 +62,8 @@ uint32_t UsbCloseDevice(PortHandle* handle) {
     } else {
       handle->firstClose = 1;
     }
-    if (CloseHandle(handle->transportHandle)) handle->transportHandle = INVALID_HANDLE_VALUE;
+    if (CloseHandle(handle->transportHandle))
+      handle->transportHandle = INVALID_HANDLE_VALUE;
   }
   FreeBlock(handle->devicePath);
   handle->devicePath = nullptr;
@@ -68,8 +71,10 @@ uint32_t UsbCloseDevice(PortHandle* handle) {
 }
 
 uint32_t UsbCloseIdle(PortHandle* handle) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
-  if (handle->writePending == 1) return 0;
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle->writePending == 1)
+    return 0;
   return UsbCloseDevice(handle);
 }
 
@@ -79,7 +84,8 @@ uint32_t UsbEnsureOpen(PortHandle* handle) {
 
 // A record whose request never started, or has finished, settles at once.
 void UsbCancelAndSettle(PortHandle* handle, OVERLAPPED* overlapped) {
-  if (handle->cancelIo != nullptr) handle->cancelIo(handle->transportHandle);
+  if (handle->cancelIo != nullptr)
+    handle->cancelIo(handle->transportHandle);
   DWORD ignored = 0;
   GetOverlappedResult(handle->transportHandle, overlapped, &ignored, TRUE);
 }

@@ -31,7 +31,8 @@ bool InterfaceServesPort(HKEY key, uint32_t portNumber) {
   }
   BYTE value[kValueBufferSize] = {};
   size = sizeof value;
-  if (RegQueryValueExA(key, "VID&PID", nullptr, nullptr, value, &size) == ERROR_SUCCESS) return true;
+  if (RegQueryValueExA(key, "VID&PID", nullptr, nullptr, value, &size) == ERROR_SUCCESS)
+    return true;
   std::memset(value, 0, sizeof value);
   size = sizeof value - 1;  // keep a terminator for the comparison
   return RegQueryValueExA(key, "Base Name", nullptr, nullptr, value, &size) == ERROR_SUCCESS &&
@@ -49,7 +50,8 @@ char* CopyDevicePath(PortHandle* handle, HDEVINFO list, SP_DEVICE_INTERFACE_DATA
   size_t room = kDetailBufferSize - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
   size_t length = strnlen(detail->DevicePath, room - 1);
   auto* copy = static_cast<char*>(AllocZeroed(length + 1));
-  if (copy != nullptr) std::memcpy(copy, detail->DevicePath, length);
+  if (copy != nullptr)
+    std::memcpy(copy, detail->DevicePath, length);
   return copy;
 }
 
@@ -61,7 +63,8 @@ char* FindUsbDevicePath(PortHandle* handle) {
     return nullptr;
   HDEVINFO list = handle->setupDiGetClassDevs(&kUsbPrintInterfaceClass, nullptr, nullptr,
                                               DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-  if (list == nullptr || list == INVALID_HANDLE_VALUE) return nullptr;
+  if (list == nullptr || list == INVALID_HANDLE_VALUE)
+    return nullptr;
 
   char* path = nullptr;
   for (DWORD index = 0; index < kMaxInterfaces; ++index) {
@@ -70,11 +73,13 @@ char* FindUsbDevicePath(PortHandle* handle) {
     interfaceData.cbSize = sizeof interfaceData;
     if (!handle->setupDiEnumDeviceInterfaces(list, nullptr, &kUsbPrintInterfaceClass, index,
                                              &interfaceData)) {
-      if (GetLastError() == ERROR_NO_MORE_ITEMS) break;
+      if (GetLastError() == ERROR_NO_MORE_ITEMS)
+        break;
       continue;
     }
     HKEY key = handle->setupDiOpenDeviceInterfaceRegKey(list, &interfaceData, 0, KEY_READ);
-    if (key == reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE)) continue;
+    if (key == reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE))
+      continue;
     bool found = InterfaceServesPort(key, static_cast<uint32_t>(portNumber));
     RegCloseKey(key);
     if (found) {

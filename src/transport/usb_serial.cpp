@@ -13,15 +13,19 @@ namespace {
 // characters never counts.
 int32_t LocateSerial(const char* path, uint32_t size, size_t* start) {
   size_t length = std::strlen(path);
-  if (length < 7) return -1;
+  if (length < 7)
+    return -1;
   size_t hashes = 0;
   size_t second = 0;
   for (size_t i = 0; i + 7 <= length; ++i) {
-    if (path[i] != '#') continue;
-    if (++hashes == 2) second = i;
+    if (path[i] != '#')
+      continue;
+    if (++hashes == 2)
+      second = i;
     if (hashes == 3) {
       size_t n = i - second;
-      if (n == 0 || second == 0 || size < n) return -1;
+      if (n == 0 || second == 0 || size < n)
+        return -1;
       *start = second + 1;
       return static_cast<int32_t>(n - 1);
     }
@@ -32,14 +36,16 @@ int32_t LocateSerial(const char* path, uint32_t size, size_t* start) {
 }  // namespace
 
 uint32_t UsbGetSerialNumber(PortHandle* handle, char* buffer, uint32_t size, uint32_t* length) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || size == 0 || length == nullptr) {
     handle->lastError = PU_ERR_FAILED;
     return 0;
   }
   *length = 0;
   handle->lastError = PU_ERR_REQUEST_FAILED;
-  if (!UsbEnsureOpen(handle)) return 0;
+  if (!UsbEnsureOpen(handle))
+    return 0;
   size_t start = 0;
   int32_t serialLength = LocateSerial(handle->devicePath, size, &start);
   uint32_t result = 0;

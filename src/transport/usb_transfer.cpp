@@ -51,13 +51,15 @@ uint32_t SettlePendingWrite(PortHandle* handle, uint32_t* count, uint32_t timeou
 
 uint32_t UsbRead(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* count,
                  uint32_t timeout) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || size == 0 || count == nullptr) {
     handle->lastError = PU_ERR_FAILED;
     return 0;
   }
   *count = 0;
-  if (!UsbEnsureOpen(handle)) return 0;
+  if (!UsbEnsureOpen(handle))
+    return 0;
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (event == nullptr) {
     // Reported as the failure it is, and the device file is not left open.
@@ -88,15 +90,18 @@ uint32_t UsbRead(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* c
 
 uint32_t UsbWrite(PortHandle* handle, const uint8_t* data, uint32_t length, uint32_t* count,
                   uint32_t timeout) {
-  if (handle == nullptr) return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
   if (data == nullptr || length == 0 || count == nullptr) {
     handle->lastError = PU_ERR_FAILED;
     return 0;
   }
   uint32_t wait = EffectiveTimeout(timeout, kDefaultWriteTimeoutMs, kMaxWriteTimeoutMs);
   *count = 0;
-  if (!UsbEnsureOpen(handle)) return 0;
-  if (handle->writePending == 1) return SettlePendingWrite(handle, count, wait);
+  if (!UsbEnsureOpen(handle))
+    return 0;
+  if (handle->writePending == 1)
+    return SettlePendingWrite(handle, count, wait);
 
   std::memset(&handle->writeOverlapped, 0, sizeof handle->writeOverlapped);
   handle->writeOverlapped.hEvent = handle->writeEvent;
@@ -109,7 +114,8 @@ uint32_t UsbWrite(PortHandle* handle, const uint8_t* data, uint32_t length, uint
     UsbCloseIdle(handle);
     return 1;
   }
-  if (GetLastError() == ERROR_IO_PENDING) return SettlePendingWrite(handle, count, wait);
+  if (GetLastError() == ERROR_IO_PENDING)
+    return SettlePendingWrite(handle, count, wait);
   handle->lastError = PU_ERR_DEVICE_IO;
   handle->writePending = 0;
   UsbCancelAndSettle(handle, &handle->writeOverlapped);

@@ -24,12 +24,14 @@ struct Buffers {
   Buffers() { std::memset(data, kFill, sizeof data); }
   bool Untouched(size_t from = 0) const {
     for (size_t i = from; i < sizeof data; ++i)
-      if (data[i] != kFill) return false;
+      if (data[i] != kFill)
+        return false;
     return true;
   }
   bool Zeroed(size_t length) const {
     for (size_t i = 0; i < length; ++i)
-      if (data[i] != 0) return false;
+      if (data[i] != 0)
+        return false;
     return true;
   }
 };
@@ -47,7 +49,9 @@ struct RefusalCase {
   std::function<bool(const Buffers&)> buffersAfter;
 };
 
-bool Untouched(const Buffers& b) { return b.Untouched() && b.count == kCountFill; }
+bool Untouched(const Buffers& b) {
+  return b.Untouched() && b.count == kCountFill;
+}
 
 const RefusalCase kCases[] = {
     // Null handles and missing or short arguments.
@@ -91,7 +95,8 @@ const RefusalCase kCases[] = {
     // Kinds an export does not serve.
     {"puGetStatus on a network port", System::kXp, "TLVKNP_A", PU_OPEN_ALLOW_NETWORK,
      [](PortHandle* h, Buffers& b) { return puGetStatus(h, b.data, 8, &b.count); },
-     PU_ERR_UNSUPPORTED_PORT, [](const Buffers& b) { return b.Zeroed(8) && b.Untouched(8) && b.count == 0; }},
+     PU_ERR_UNSUPPORTED_PORT,
+     [](const Buffers& b) { return b.Zeroed(8) && b.Untouched(8) && b.count == 0; }},
     {"pulowSetVendorRequest on a network port writes the header first", System::kXp, "TLVKNP_A",
      PU_OPEN_ALLOW_NETWORK,
      [](PortHandle* h, Buffers& b) { return pulowSetVendorRequest(h, b.data, 8, 0x42, 0x1234); },

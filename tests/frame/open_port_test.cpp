@@ -155,7 +155,8 @@ TEST_F(OpenPortTest, EveryAllocationFailureIsCleanAndReportsNoMemory) {
     ASSERT_EQ(handle, nullptr);
     bool injected = winsim::HeapAllocations() >= n;
     ExpectNothingLeftBehind();
-    if (!injected) break;
+    if (!injected)
+      break;
     // The handle, the two system-directory paths of the device services and
     // the port name copy come first; later allocations belong to the
     // transport, which reports its own codes.

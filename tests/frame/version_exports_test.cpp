@@ -6,7 +6,9 @@
 
 namespace {
 
-TEST(VersionExports, ModuleVersionIs342) { EXPECT_EQ(puGetModuleVersion(), 342u); }
+TEST(VersionExports, ModuleVersionIs342) {
+  EXPECT_EQ(puGetModuleVersion(), 342u);
+}
 
 TEST(VersionExports, DllGetVersionFillsAWholeRecord) {
   PuDllVersionInfo info;

@@ -62,7 +62,9 @@ TEST_F(PortLockTest, PortNumbersMapToTheirWordsAndBits) {
     size_t word;
     uint32_t bit;
   };
-  const Case cases[] = {{"USB000", 3, 1u << 0}, {"USB031", 3, 1u << 31}, {"USB032", 4, 1u << 0},
+  const Case cases[] = {{"USB000", 3, 1u << 0},
+                        {"USB031", 3, 1u << 31},
+                        {"USB032", 4, 1u << 0},
                         {"USB127", 6, 1u << 31}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);

@@ -41,7 +41,8 @@ TEST_F(PortMutexNameTest, ChecksumAgreesWithZlibOnRandomNames) {
   std::mt19937 random(20261222);
   for (int round = 0; round < 500; ++round) {
     std::string name(1 + random() % 300, ' ');
-    for (char& c : name) c = static_cast<char>(1 + random() % 255);
+    for (char& c : name)
+      c = static_cast<char>(1 + random() % 255);
     std::vector<unsigned char> utf16;
     for (char c : name) {
       utf16.push_back(static_cast<unsigned char>(c));  // ANSI byte as UTF-16 unit

@@ -18,9 +18,15 @@ enum class System { k9x, k2000, kXp };
 
 inline void UseSystem(System system) {
   switch (system) {
-    case System::k9x: winsim::SetVersion(4, 10, VER_PLATFORM_WIN32_WINDOWS); break;
-    case System::k2000: winsim::SetVersion(5, 0, VER_PLATFORM_WIN32_NT); break;
-    case System::kXp: winsim::SetVersion(5, 1, VER_PLATFORM_WIN32_NT); break;
+    case System::k9x:
+      winsim::SetVersion(4, 10, VER_PLATFORM_WIN32_WINDOWS);
+      break;
+    case System::k2000:
+      winsim::SetVersion(5, 0, VER_PLATFORM_WIN32_NT);
+      break;
+    case System::kXp:
+      winsim::SetVersion(5, 1, VER_PLATFORM_WIN32_NT);
+      break;
   }
 }
 
@@ -28,7 +34,8 @@ inline void UseSystem(System system) {
 inline UniqueHandle MakeHandle(System system, const char* portName, uint32_t flags = 0) {
   UseSystem(system);
   UniqueHandle handle(tlmpu::CreatePortHandle(flags));
-  if (handle && !tlmpu::CopyPortName(handle.get(), portName)) handle.reset();
+  if (handle && !tlmpu::CopyPortName(handle.get(), portName))
+    handle.reset();
   return handle;
 }
 

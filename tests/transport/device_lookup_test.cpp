@@ -49,28 +49,39 @@ TEST_F(DeviceLookupTest, QualifyingInterfaces) {
   };
   const Case cases[] = {
       {"VID&PID qualifies whatever the base name",
-       {Printer(1, "\\\\?\\usb#a", "VID_1&PID_2", "DOT4")}, "USB001", "\\\\?\\usb#a"},
-      {"Base Name USB without VID&PID qualifies", {Printer(1, "\\\\?\\usb#b", {}, "USB")}, "USB001",
+       {Printer(1, "\\\\?\\usb#a", "VID_1&PID_2", "DOT4")},
+       "USB001",
+       "\\\\?\\usb#a"},
+      {"Base Name USB without VID&PID qualifies",
+       {Printer(1, "\\\\?\\usb#b", {}, "USB")},
+       "USB001",
        "\\\\?\\usb#b"},
-      {"lower-case base name does not", {Printer(1, "\\\\?\\usb#c", {}, "usb")}, "USB001", "(none)"},
+      {"lower-case base name does not",
+       {Printer(1, "\\\\?\\usb#c", {}, "usb")},
+       "USB001",
+       "(none)"},
       {"neither value does not", {Printer(1, "\\\\?\\usb#d", {}, {})}, "USB001", "(none)"},
       {"other port number does not", {Printer(2, "\\\\?\\usb#e", "V", "USB")}, "USB001", "(none)"},
       {"first match wins",
        {Printer(3, "\\\\?\\usb#x", "V", {}), Printer(3, "\\\\?\\usb#first", "V", {}),
         Printer(3, "\\\\?\\usb#second", "V", {})},
-       "USB003", "\\\\?\\usb#x"},
+       "USB003",
+       "\\\\?\\usb#x"},
       {"skips non-qualifying before a match",
        {Printer(7, "\\\\?\\usb#skip", {}, "usb"), Printer(7, "\\\\?\\usb#take", {}, "USB")},
-       "USB007", "\\\\?\\usb#take"},
+       "USB007",
+       "\\\\?\\usb#take"},
       {"port 0 and USB00A's number 17",
-       {Printer(0, "\\\\?\\usb#zero", "V", {}), Printer(17, "\\\\?\\usb#17", "V", {})}, "USB00A",
+       {Printer(0, "\\\\?\\usb#zero", "V", {}), Printer(17, "\\\\?\\usb#17", "V", {})},
+       "USB00A",
        "\\\\?\\usb#17"},
       {"no interfaces", {}, "USB001", "(none)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     winsim::ResetMachine();
-    for (const auto& device : c.devices) winsim::AddUsbPrinterInterface(device);
+    for (const auto& device : c.devices)
+      winsim::AddUsbPrinterInterface(device);
     EXPECT_EQ(Lookup(c.port), c.path);
     ExpectNothingLeftBehind();
   }
@@ -92,14 +103,16 @@ TEST_F(DeviceLookupTest, BrokenInterfacesAreSkipped) {
 }
 
 TEST_F(DeviceLookupTest, OnlyTheFirst256InterfacesAreExamined) {
-  for (int i = 0; i < 256; ++i) winsim::AddUsbPrinterInterface(Printer(9, "other", {}, "usb"));
+  for (int i = 0; i < 256; ++i)
+    winsim::AddUsbPrinterInterface(Printer(9, "other", {}, "usb"));
   winsim::AddUsbPrinterInterface(Printer(9, "\\\\?\\usb#257th", "V", {}));
   EXPECT_EQ(Lookup("USB009"), "(none)");
   EXPECT_EQ(winsim::CallCount("SetupDiEnumDeviceInterfaces"), 256u);
   ExpectNothingLeftBehind();
 
   winsim::ResetMachine();
-  for (int i = 0; i < 255; ++i) winsim::AddUsbPrinterInterface(Printer(9, "other", {}, "usb"));
+  for (int i = 0; i < 255; ++i)
+    winsim::AddUsbPrinterInterface(Printer(9, "other", {}, "usb"));
   winsim::AddUsbPrinterInterface(Printer(9, "\\\\?\\usb#256th", "V", {}));
   EXPECT_EQ(Lookup("USB009"), "\\\\?\\usb#256th");
 }
@@ -167,9 +180,9 @@ TEST_F(SystemLibraryTest, LoadsByFullPathFromTheSystemDirectory) {
   HMODULE module = tlmpu::LoadSystemLibrary("vidirav");
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(winsim::ModuleLoadCount("vidirav"), 1);
-  EXPECT_EQ(winsim::CallCount(std::string("LoadLibraryA ") + winsim::SystemDirectory() +
-                              "\\vidirav"),
-            1u);
+  EXPECT_EQ(
+      winsim::CallCount(std::string("LoadLibraryA ") + winsim::SystemDirectory() + "\\vidirav"),
+      1u);
   FreeLibrary(module);
   ExpectNothingLeftBehind();
 }

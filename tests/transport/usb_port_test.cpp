@@ -168,7 +168,7 @@ TEST_F(UsbPortTest, SerialNumberFromTheDevicePath) {
       {"\\\\?\\usb#vid_vvvv&pid_pppp#ab12cdef#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", 8, 0, ""},
       {"\\\\?\\usb#vid_vvvv&pid_pppp", 64, 0, ""},
       {"\\\\?\\usb#vid_vvvv&pid_pppp#ab12cd", 64, 0, ""},  // third '#' missing
-      {"\\\\?\\usb#v#s#12345", 64, 0, ""},    // a third '#' among the last six characters is not seen
+      {"\\\\?\\usb#v#s#12345", 64, 0, ""},  // a third '#' among the last six characters is not seen
       {"\\\\?\\usb#v#s#123456", 64, 1, "S"},
   };
   for (const auto& c : cases) {

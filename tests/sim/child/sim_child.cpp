@@ -12,6 +12,7 @@
 //   write NAME OFFSET HEX      write bytes through a view   -> ok | error <last error>
 //   read NAME OFFSET COUNT     read bytes through a view    -> ok <hex> | error <last error>
 //   drop NAME                  CloseHandle of the newest handle to NAME -> ok
+//   printer N                  plug a virtual USB printer in at port number N -> ok
 //   open PORT FLAGS            puOpenPort, the handle kept  -> ok | error <last error>
 //   close                      puClose of the kept handle   -> ok | error <last error>
 //   exit                       -> ok, then ends without closing anything
@@ -26,6 +27,7 @@
 
 #include "platform/win32.h"
 #include "tlmpu/tlmpu.h"
+#include "printer/virtual_printer.h"
 #include "win32/machine.h"
 
 namespace {
@@ -85,6 +87,12 @@ std::string Run(const std::string& line) {
   }
   if (command == "exit")
     return "ok";
+  if (command == "printer") {
+    uint32_t number = 0;
+    in >> number;
+    simprinter::AttachUsbPrinter(number);
+    return "ok";
+  }
   if (command == "open") {
     std::string flags;
     in >> name >> flags;
