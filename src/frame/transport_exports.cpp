@@ -13,14 +13,35 @@ using namespace tlmpu;
 
 namespace {
 
-// Refuses a call whose required arguments are missing or too short.
 uint32_t RefuseArguments(PortHandle* handle) {
   return FailWith(handle, PU_ERR_INVALID_ARGUMENT);
 }
 
-// A backend's result: on failure its code, stored in lastError, becomes the
-// thread's last error.
-uint32_t Report(PortHandle* handle, uint32_t result) {
+// For a port kind the operation does not serve.
+uint32_t NotServed(PortHandle* handle) {
+  handle->lastError = PU_ERR_UNSUPPORTED_PORT;
+  return 0;
+}
+
+// Runs the backend operation of the handle's route. On failure the code the
+// backend (or the routing) stored in lastError becomes the thread's last error.
+template <class Monitor, class Usb, class Network>
+uint32_t Dispatch(PortHandle* handle, OnGenerationOne offered, Monitor monitor, Usb usb,
+                  Network network) {
+  uint32_t result = 0;
+  switch (RoutePort(handle, offered)) {
+    case PortRoute::kMonitor:
+      result = monitor();
+      break;
+    case PortRoute::kUsb:
+      result = usb();
+      break;
+    case PortRoute::kNetwork:
+      result = network();
+      break;
+    case PortRoute::kNone:
+      break;
+  }
   return result != 0 ? result : ReportStoredError(handle);
 }
 
@@ -30,6 +51,9 @@ void ZeroOutput(uint8_t* buffer, uint32_t length, uint32_t* count) {
     *count = 0;
 }
 
+constexpr OnGenerationOne kOffered = OnGenerationOne::kOffered;
+constexpr OnGenerationOne kNotOffered = OnGenerationOne::kNotOffered;
+
 }  // namespace
 
 extern "C" uint32_t PU_CALL puRead(PortHandle* handle, uint8_t* buffer, uint32_t length,
@@ -37,34 +61,20 @@ extern "C" uint32_t PU_CALL puRead(PortHandle* handle, uint8_t* buffer, uint32_t
   if (handle == nullptr || buffer == nullptr || length < 1 || count == nullptr)
     return RefuseArguments(handle);
   ZeroOutput(buffer, length, count);
-  switch (RoutePort(handle)) {
-    case PortRoute::kMonitor:
-      return Report(handle, MonitorRead(handle, buffer, length, count, timeout));
-    case PortRoute::kUsb:
-      return Report(handle, UsbRead(handle, buffer, length, count, timeout));
-    case PortRoute::kNetwork:
-      return Report(handle, NetworkRead(handle, buffer, length, count));
-    case PortRoute::kNone:
-      break;
-  }
-  return ReportStoredError(handle);
+  return Dispatch(
+      handle, kOffered, [&] { return MonitorRead(handle, buffer, length, count, timeout); },
+      [&] { return UsbRead(handle, buffer, length, count, timeout); },
+      [&] { return NetworkRead(handle, buffer, length, count); });
 }
 
 extern "C" uint32_t PU_CALL puWrite(PortHandle* handle, const uint8_t* buffer, uint32_t length,
                                     uint32_t* count, uint32_t timeout) {
   if (handle == nullptr || buffer == nullptr || length < 1 || count == nullptr)
     return RefuseArguments(handle);
-  switch (RoutePort(handle)) {
-    case PortRoute::kMonitor:
-      return Report(handle, MonitorWrite(handle, buffer, length, count, timeout));
-    case PortRoute::kUsb:
-      return Report(handle, UsbWrite(handle, buffer, length, count, timeout));
-    case PortRoute::kNetwork:
-      return Report(handle, NetworkWrite(handle, buffer, length, count));
-    case PortRoute::kNone:
-      break;
-  }
-  return ReportStoredError(handle);
+  return Dispatch(
+      handle, kOffered, [&] { return MonitorWrite(handle, buffer, length, count, timeout); },
+      [&] { return UsbWrite(handle, buffer, length, count, timeout); },
+      [&] { return NetworkWrite(handle, buffer, length, count); });
 }
 
 extern "C" uint32_t PU_CALL puDeviceID(PortHandle* handle, uint8_t* buffer, uint32_t length,
@@ -72,17 +82,10 @@ extern "C" uint32_t PU_CALL puDeviceID(PortHandle* handle, uint8_t* buffer, uint
   if (handle == nullptr || buffer == nullptr || length < 3 || count == nullptr)
     return RefuseArguments(handle);
   ZeroOutput(buffer, length, count);
-  switch (RoutePort(handle)) {
-    case PortRoute::kMonitor:
-      return Report(handle, MonitorDeviceId(handle, buffer, length, count));
-    case PortRoute::kUsb:
-      return Report(handle, UsbGetDeviceId(handle, buffer, length, count));
-    case PortRoute::kNetwork:
-      return Report(handle, NetworkDeviceId(handle, buffer, length, count));
-    case PortRoute::kNone:
-      break;
-  }
-  return ReportStoredError(handle);
+  return Dispatch(
+      handle, kOffered, [&] { return MonitorDeviceId(handle, buffer, length, count); },
+      [&] { return UsbGetDeviceId(handle, buffer, length, count); },
+      [&] { return NetworkDeviceId(handle, buffer, length, count); });
 }
 
 extern "C" uint32_t PU_CALL puGetStatus(PortHandle* handle, uint8_t* buffer, uint32_t length,
@@ -90,18 +93,10 @@ extern "C" uint32_t PU_CALL puGetStatus(PortHandle* handle, uint8_t* buffer, uin
   if (handle == nullptr || buffer == nullptr || length < 1 || count == nullptr)
     return RefuseArguments(handle);
   ZeroOutput(buffer, length, count);
-  switch (RoutePort(handle)) {
-    case PortRoute::kMonitor:
-      return Report(handle, MonitorStatus(handle, buffer, length, count));
-    case PortRoute::kUsb:
-      return Report(handle, UsbGetStatus(handle, buffer, length, count));
-    case PortRoute::kNetwork:
-      handle->lastError = PU_ERR_UNSUPPORTED_PORT;
-      break;
-    case PortRoute::kNone:
-      break;
-  }
-  return ReportStoredError(handle);
+  return Dispatch(
+      handle, kOffered, [&] { return MonitorStatus(handle, buffer, length, count); },
+      [&] { return UsbGetStatus(handle, buffer, length, count); },
+      [&] { return NotServed(handle); });
 }
 
 // Generation 2 resets USB ports with the vendor request unless the open
@@ -109,27 +104,16 @@ extern "C" uint32_t PU_CALL puGetStatus(PortHandle* handle, uint8_t* buffer, uin
 extern "C" uint32_t PU_CALL puInputPrime(PortHandle* handle) {
   if (handle == nullptr)
     return RefuseArguments(handle);
-  PortRoute route = RoutePort(handle);
-  switch (route) {
-    case PortRoute::kMonitor:
-      return Report(handle, MonitorReset(handle));
-    case PortRoute::kUsb:
-      if (handle->platformGeneration == PU_PLATFORM_XP)
-        return Report(handle, UsbSoftReset(handle));
-      if ((handle->openFlags & PU_OPEN_NO_VENDOR_RESET) == 0)
-        return Report(handle, UsbVendorReset(handle));
-      handle->lastError = PU_ERR_UNSUPPORTED_PORT;
-      break;
-    case PortRoute::kNetwork:
-      if (handle->platformGeneration == PU_PLATFORM_XP ||
-          (handle->openFlags & PU_OPEN_NO_VENDOR_RESET) != 0)
-        return Report(handle, NetworkReset(handle));
-      handle->lastError = PU_ERR_UNSUPPORTED_PORT;
-      break;
-    case PortRoute::kNone:
-      break;
-  }
-  return ReportStoredError(handle);
+  bool xp = handle->platformGeneration == PU_PLATFORM_XP;
+  bool noVendorReset = (handle->openFlags & PU_OPEN_NO_VENDOR_RESET) != 0;
+  return Dispatch(
+      handle, kOffered, [&] { return MonitorReset(handle); },
+      [&] {
+        if (xp)
+          return UsbSoftReset(handle);
+        return noVendorReset ? NotServed(handle) : UsbVendorReset(handle);
+      },
+      [&] { return (xp || noVendorReset) ? NetworkReset(handle) : NotServed(handle); });
 }
 
 extern "C" uint32_t PU_CALL pulowSetVendorRequest(PortHandle* handle, uint8_t* buffer,
@@ -144,17 +128,9 @@ extern "C" uint32_t PU_CALL pulowSetVendorRequest(PortHandle* handle, uint8_t* b
     buffer[1] = static_cast<uint8_t>(value >> 8);
     buffer[2] = static_cast<uint8_t>(value & 0xFF);
   }
-  switch (RoutePort(handle, OnGenerationOne::kNotOffered)) {
-    case PortRoute::kUsb:
-      return Report(handle, UsbVendorSet(handle, buffer, length));
-    case PortRoute::kNetwork:
-      handle->lastError = PU_ERR_UNSUPPORTED_PORT;
-      break;
-    case PortRoute::kMonitor:
-    case PortRoute::kNone:
-      break;
-  }
-  return ReportStoredError(handle);
+  return Dispatch(
+      handle, kNotOffered, [&] { return NotServed(handle); },
+      [&] { return UsbVendorSet(handle, buffer, length); }, [&] { return NotServed(handle); });
 }
 
 extern "C" uint32_t PU_CALL pulowGetVendorRequest(PortHandle* handle, uint32_t request,
@@ -163,19 +139,13 @@ extern "C" uint32_t PU_CALL pulowGetVendorRequest(PortHandle* handle, uint32_t r
   if (handle == nullptr || buffer == nullptr || length < 1 || count == nullptr)
     return RefuseArguments(handle);
   std::memset(buffer, 0, length);
-  switch (RoutePort(handle, OnGenerationOne::kNotOffered)) {
-    case PortRoute::kUsb:
-      return Report(handle,
-                    UsbVendorGet(handle, static_cast<uint8_t>(request & 0xFF),
-                                 static_cast<uint16_t>(value & 0xFFFF), buffer, length, count));
-    case PortRoute::kNetwork:
-      handle->lastError = PU_ERR_UNSUPPORTED_PORT;
-      break;
-    case PortRoute::kMonitor:
-    case PortRoute::kNone:
-      break;
-  }
-  return ReportStoredError(handle);
+  return Dispatch(
+      handle, kNotOffered, [&] { return NotServed(handle); },
+      [&] {
+        return UsbVendorGet(handle, static_cast<uint8_t>(request & 0xFF),
+                            static_cast<uint16_t>(value & 0xFFFF), buffer, length, count);
+      },
+      [&] { return NotServed(handle); });
 }
 
 // Re-establishes the transport; the port lock stays held. USB ports are
@@ -183,21 +153,9 @@ extern "C" uint32_t PU_CALL pulowGetVendorRequest(PortHandle* handle, uint32_t r
 extern "C" uint32_t PU_CALL puRefreshPort(PortHandle* handle) {
   if (handle == nullptr)
     return RefuseArguments(handle);
-  switch (RoutePort(handle)) {
-    case PortRoute::kMonitor: {
-      if (!CloseTransport(handle))
-        return ReportStoredError(handle);
-      return Report(handle, OpenTransport(handle));
-    }
-    case PortRoute::kUsb:
-      return Report(handle, CloseTransport(handle));
-    case PortRoute::kNetwork:
-      handle->lastError = PU_ERR_UNSUPPORTED_PORT;
-      break;
-    case PortRoute::kNone:
-      break;
-  }
-  return ReportStoredError(handle);
+  return Dispatch(
+      handle, kOffered, [&] { return CloseTransport(handle) ? OpenTransport(handle) : 0; },
+      [&] { return CloseTransport(handle); }, [&] { return NotServed(handle); });
 }
 
 extern "C" uint32_t PU_CALL puGetiSN(PortHandle* handle, char* buffer, uint32_t length,
@@ -205,15 +163,8 @@ extern "C" uint32_t PU_CALL puGetiSN(PortHandle* handle, char* buffer, uint32_t 
   if (handle == nullptr || buffer == nullptr || length < 7 || count == nullptr)
     return RefuseArguments(handle);
   ZeroOutput(reinterpret_cast<uint8_t*>(buffer), length, count);
-  switch (RoutePort(handle, OnGenerationOne::kNotOffered)) {
-    case PortRoute::kUsb:
-      return Report(handle, UsbGetSerialNumber(handle, buffer, length, count));
-    case PortRoute::kNetwork:
-      handle->lastError = PU_ERR_UNSUPPORTED_PORT;
-      break;
-    case PortRoute::kMonitor:
-    case PortRoute::kNone:
-      break;
-  }
-  return ReportStoredError(handle);
+  return Dispatch(
+      handle, kNotOffered, [&] { return NotServed(handle); },
+      [&] { return UsbGetSerialNumber(handle, buffer, length, count); },
+      [&] { return NotServed(handle); });
 }
