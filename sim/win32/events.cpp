@@ -75,7 +75,7 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
       return WAIT_OBJECT_0;
     }
     uint64_t next = winsim::NextTimerDue();
-    if (next > deadline) {
+    if (next == UINT64_MAX || next > deadline) {  // nothing due before the deadline
       if (deadline == UINT64_MAX) {
         winsim::LogCall("deadlock");
         SetLastError(ERROR_OPERATION_ABORTED);

@@ -49,8 +49,14 @@ TEST_F(PortLockProcessesTest, OtherProcessIsRefusedWhileThePortIsHeld) {
 TEST_F(PortLockProcessesTest, SecondHandleInTheSameProcessIsRefusedToo) {
   PortHandle* first = puOpenPort("USB001", 0);
   ASSERT_NE(first, nullptr);
+  MachineSnapshot before = MachineSnapshot::Take();
   EXPECT_EQ(puOpenPort("USB001", 0), nullptr);
   EXPECT_EQ(GetLastError(), PU_ERR_PORT_IN_USE);
+  MachineSnapshot after = MachineSnapshot::Take();
+  EXPECT_EQ(after.heapBlocks, before.heapBlocks);
+  EXPECT_EQ(after.kernelHandles, before.kernelHandles) << "mutex, mapping or event left open";
+  EXPECT_EQ(after.moduleLoads, before.moduleLoads);
+  EXPECT_EQ(after.mappedViews, before.mappedViews);
   EXPECT_EQ(puClose(first), 1u);
   PortHandle* second = puOpenPort("USB001", 0);
   EXPECT_NE(second, nullptr);

@@ -1,0 +1,83 @@
+// The simulated machine's own rules that the library's tests rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/sim_fixture.h"
+
+namespace {
+
+using tlmpu_test::SimMachineTest;
+
+class MachineTest : public SimMachineTest {};
+
+int Answer() {
+  return 42;
+}
+
+TEST_F(MachineTest, TickCountWrapsAfter32Bits) {
+  winsim::SetTickCount(0xFFFFFFF0u);
+  DWORD start = GetTickCount();
+  Sleep(0x20);
+  EXPECT_EQ(GetTickCount(), 0x10u);
+  EXPECT_EQ(static_cast<DWORD>(GetTickCount() - start), 0x20u) << "elapsed time survives the wrap";
+  EXPECT_EQ(winsim::TotalSlept(), 0x20u);
+}
+
+TEST_F(MachineTest, ModulesLoadOnlyByFullPathIntoTheSystemDirectory) {
+  winsim::RegisterModule("peer.dll", {winsim::Export("Answer", &Answer)});
+  const std::string full = std::string(winsim::SystemDirectory()) + "\\peer.dll";
+  for (const std::string& refused : {std::string("peer.dll"), std::string("C:\\other\\peer.dll"),
+                                     std::string(winsim::SystemDirectory()) + "\\missing.dll"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(LoadLibraryA(refused.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  }
+  HMODULE module = LoadLibraryA(full.c_str());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(LoadLibraryA("C:\\WINDOWS\\SYSTEM32\\PEER.DLL"), module) << "names ignore case";
+  EXPECT_EQ(winsim::ModuleLoadCount("peer.dll"), 2);
+  auto entry =
+      reinterpret_cast<int (*)()>(reinterpret_cast<void*>(GetProcAddress(module, "Answer")));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry(), 42);
+  EXPECT_EQ(GetProcAddress(module, "Other"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_FALSE(FreeLibrary(module)) << "a module freed as often as loaded is gone";
+  EXPECT_EQ(GetProcAddress(module, "Answer"), nullptr);
+}
+
+TEST_F(MachineTest, HeapFailsTheChosenAllocationOnly) {
+  winsim::FailNthAllocation(2);
+  void* first = GlobalAlloc(GPTR, 8);
+  void* second = GlobalAlloc(GPTR, 8);
+  void* third = GlobalAlloc(GPTR, 8);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(third, nullptr);
+  EXPECT_EQ(winsim::LiveHeapBlocks(), baseline_.heapBlocks + 2);
+  EXPECT_EQ(static_cast<unsigned char*>(third)[7], 0) << "blocks are zero-filled";
+  GlobalFree(first);
+  GlobalFree(third);
+  EXPECT_EQ(GlobalFree(third), third) << "a block freed twice is refused";
+  ExpectNothingLeftBehind();
+}
+
+TEST_F(MachineTest, EventWaitsRunOnTheVirtualClock) {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  uint64_t start = winsim::Now();
+  EXPECT_EQ(WaitForSingleObject(event, 8000), WAIT_TIMEOUT);
+  EXPECT_EQ(winsim::Now() - start, 8000u);
+  SetEvent(event);
+  EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
+  ResetEvent(event);
+  // Nothing will ever signal it: a real process would hang; here it is reported.
+  EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_FAILED);
+  EXPECT_EQ(winsim::CallCount("deadlock"), 1u);
+  CloseHandle(event);
+  ExpectNothingLeftBehind();
+}
+
+}  // namespace
