@@ -25,6 +25,11 @@ void LogCall(const char* function, const std::string& arguments) {
                                               : std::string(function) + " " + arguments);
 }
 
+bool CallLogEnabled() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  return State().enabled;
+}
+
 std::string HexValue(uintptr_t value) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));

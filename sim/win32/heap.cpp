@@ -48,7 +48,8 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   auto& state = winsim::State();
   ++state.allocations;
-  winsim::LogCall("GlobalAlloc", std::to_string(flags) + "," + std::to_string(bytes));
+  if (winsim::CallLogEnabled())
+    winsim::LogCall("GlobalAlloc", std::to_string(flags) + "," + std::to_string(bytes));
   if (state.failAt != 0 && state.allocations == state.failAt) {
     state.failAt = 0;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -18,8 +18,10 @@ struct ResetHook {
   explicit ResetHook(std::function<void()> reset);
 };
 
-// Appends to the call log when it is enabled.
+// Appends to the call log when it is enabled. Hot paths ask first, so they
+// do not build argument text for a log that is off.
 void LogCall(const char* function, const std::string& arguments = std::string());
+bool CallLogEnabled();
 
 std::string HexValue(uintptr_t value);
 

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "ivec/ivec_documents.h"
+#include "ivec/ivec_query.h"
+#include "ivec/ivec_schema.h"
+#include "support/sim_fixture.h"
+
+using namespace tlmpu;
+using namespace tlmpu_test;
+
+namespace {
+
+class IvecQuery : public SimMachineTest {};
+
+TEST_F(IvecQuery, CopiesDocumentAndPathsInOrder) {
+  const std::string doc = EndJobOk();
+  const uint32_t ids[] = {IVEC_FIELD_JOB_ID, IVEC_FIELD_OPERATION, IVEC_FIELD_SERVICETYPE};
+  XmlPathQuery* query = IvecQueryCreate(doc.data(), static_cast<uint32_t>(doc.size()), ids, 3);
+  ASSERT_NE(query, nullptr);
+  EXPECT_NE(query->document, doc.data());
+  EXPECT_EQ(std::string(query->document, query->documentLength), doc);
+  ASSERT_EQ(query->recordCount, 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const XmlPathRecord& r = query->records[i];
+    const IvecPathEntry* entry = IvecFindFieldPath(ids[i]);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(r.path, entry->path);
+    EXPECT_NE(r.path, entry->path) << "each record owns its path";
+    EXPECT_EQ(r.pathLength, std::strlen(entry->path));
+    EXPECT_EQ(r.valueOffset, 0u);
+    EXPECT_EQ(r.valueLength, 0u);
+    EXPECT_EQ(r.status, 0);
+  }
+  IvecQueryFree(query);
+  IvecQueryFree(nullptr);
+  ExpectNothingLeftBehind();
+}
+
+TEST_F(IvecQuery, RefusesIncompleteRequests) {
+  const std::string doc = EndJobOk();
+  const char* d = doc.data();
+  const auto n = static_cast<uint32_t>(doc.size());
+  const uint32_t ids[] = {IVEC_FIELD_OPERATION, 10};
+  const uint32_t farOut[] = {0xFFFFFFFFu};
+  EXPECT_EQ(IvecQueryCreate(nullptr, n, ids, 1), nullptr);
+  EXPECT_EQ(IvecQueryCreate(d, 0, ids, 1), nullptr);
+  EXPECT_EQ(IvecQueryCreate(d, n, nullptr, 1), nullptr);
+  EXPECT_EQ(IvecQueryCreate(d, n, ids, 0), nullptr);
+  EXPECT_EQ(IvecQueryCreate(d, n, ids, 2), nullptr) << "id 10 is outside the table";
+  EXPECT_EQ(IvecQueryCreate(d, n, farOut, 1), nullptr);
+  ExpectNothingLeftBehind();
+}
+
+TEST_F(IvecQuery, EveryAllocationFailureGivesNoneAndLeaksNothing) {
+  const std::string doc = EndJobOk();
+  const uint32_t ids[] = {IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE, IVEC_FIELD_JOB_ID};
+  for (uint64_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    winsim::FailNthAllocation(n);
+    XmlPathQuery* query = IvecQueryCreate(doc.data(), static_cast<uint32_t>(doc.size()), ids, 3);
+    winsim::FailNthAllocation(0);
+    if (query != nullptr) {
+      IvecQueryFree(query);
+      break;
+    }
+    ExpectNothingLeftBehind();
+  }
+  ExpectNothingLeftBehind();
+}
+
+// Every path of the table finds its field in a document written the way
+// the printers write them.
+TEST_F(IvecQuery, TablePathsFindTheirFields) {
+  const std::string doc =
+      IvecResponse("GetStatusResponse",
+                   "<ivec:bidi>1</ivec:bidi><vtl:ijoperation>ModeShiftResponse</vtl:ijoperation>"
+                   "<vtl:ijmode>1</vtl:ijmode>" +
+                       PrinterStatus("12", "STA:10;DATA:x") + Response("OK") + JobId("42") +
+                       "<vtl:ijresponse>NG</vtl:ijresponse>");
+  const std::string kValues[IVEC_FIELD_COUNT] = {
+      "GetStatusResponse", "1", "ModeShiftResponse", "1", "STA:10;DATA:x", "12", "OK", "42", "NG",
+      "\"print\""};
+  uint32_t ids[IVEC_FIELD_COUNT];
+  for (uint32_t id = 0; id < IVEC_FIELD_COUNT; ++id)
+    ids[id] = id;
+  XmlPathQuery* query =
+      IvecQueryCreate(doc.data(), static_cast<uint32_t>(doc.size()), ids, IVEC_FIELD_COUNT);
+  ASSERT_NE(query, nullptr);
+  ASSERT_EQ(XmlEvaluateQuery(query), XML_OK);
+  for (uint32_t id = 0; id < IVEC_FIELD_COUNT; ++id) {
+    SCOPED_TRACE(IvecFindFieldPath(id)->path);
+    const XmlPathRecord& r = query->records[id];
+    EXPECT_EQ(r.status, XML_PATH_TEXT);
+    EXPECT_EQ(std::string(query->document + r.valueOffset, r.valueLength), kValues[id]);
+  }
+  IvecQueryFree(query);
+  ExpectNothingLeftBehind();
+}
+
+}  // namespace
