@@ -59,11 +59,6 @@ ResetHook resetViews([] {
   Views().clear();
 });
 
-HANDLE Fail(DWORD error) {
-  SetLastError(error);
-  return nullptr;
-}
-
 std::optional<size_t> FileSize(int fd) {
   struct stat status;
   if (fstat(fd, &status) != 0)
@@ -81,10 +76,10 @@ HANDLE InsertNamedMapping(const std::string& name, const HostObjectPath& path,
 HANDLE CreateUnnamedMapping(size_t size) {
   int fd = memfd_create("tlmpu-sim-mapping", MFD_CLOEXEC);
   if (fd < 0)
-    return Fail(ErrorFromErrno(errno));
+    return FailWithError(ErrorFromErrno(errno));
   if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
     close(fd);
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    return FailWithError(ERROR_NOT_ENOUGH_MEMORY);
   }
   SetLastError(ERROR_SUCCESS);
   return InsertHandle(std::make_shared<FileMappingObject>("", nullptr, fd, size));
@@ -137,37 +132,31 @@ extern "C" HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES a
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   if (auto fault =
           winsim::TakeNamedObjectFault(winsim::NamedObjectCall::kCreateFileMapping, objectName))
-    return winsim::Fail(*fault);
+    return winsim::FailWithError(*fault);
   if (file != INVALID_HANDLE_VALUE)
-    return winsim::Fail(ERROR_INVALID_HANDLE);
+    return winsim::FailWithError(ERROR_INVALID_HANDLE);
   const uint64_t size = (uint64_t{sizeHigh} << 32) | sizeLow;
   if (protect != PAGE_READWRITE || size == 0)
-    return winsim::Fail(ERROR_INVALID_PARAMETER);
+    return winsim::FailWithError(ERROR_INVALID_PARAMETER);
   if (objectName.empty())
     return winsim::CreateUnnamedMapping(size);
 
-  winsim::HostObjectPath path = winsim::ResolveObjectName(objectName, winsim::kHostKindMapping);
-  if (auto live = winsim::FindLiveNamedObject(path.file)) {
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return winsim::InsertHandle(live);
-  }
-  winsim::NamespaceLock lock(path.root);
-  if (!lock.ok())
-    return winsim::Fail(lock.error());
-  if (winsim::HostObjectHeld(winsim::ResolveObjectName(objectName, winsim::kHostKindMutex)))
-    return winsim::Fail(ERROR_INVALID_HANDLE);
-  winsim::HostHold hold = winsim::HoldHostObject(path, true);
-  if (!hold.file)
-    return winsim::Fail(hold.error);
-  // A new host file is empty: growing it gives the zeros the creator starts from.
-  if (!hold.existed && ftruncate(hold.file->fd(), static_cast<off_t>(size)) != 0)
-    return winsim::Fail(ERROR_NOT_ENOUGH_MEMORY);
-  auto actualSize = winsim::FileSize(hold.file->fd());
-  if (!actualSize)
-    return winsim::Fail(winsim::ErrorFromErrno(errno));
-  HANDLE handle = winsim::InsertNamedMapping(objectName, path, std::move(hold.file), *actualSize);
-  SetLastError(hold.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return handle;
+  return winsim::CreateNamedObject(
+      objectName, winsim::kHostKindMapping, winsim::kHostKindMutex,
+      [&](winsim::HostHold& hold) -> std::shared_ptr<winsim::KernelObject> {
+        // A new host file is empty: growing it gives the zeros the creator starts from.
+        if (!hold.existed && ftruncate(hold.file->fd(), static_cast<off_t>(size)) != 0) {
+          SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+          return nullptr;
+        }
+        auto actualSize = winsim::FileSize(hold.file->fd());
+        if (!actualSize) {
+          SetLastError(winsim::ErrorFromErrno(errno));
+          return nullptr;
+        }
+        return std::make_shared<FileMappingObject>(objectName, std::move(hold.file), -1,
+                                                   *actualSize);
+      });
 }
 
 // Every access opens the object for reading and writing; the access asked for
@@ -179,25 +168,25 @@ extern "C" HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR nam
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   if (auto fault =
           winsim::TakeNamedObjectFault(winsim::NamedObjectCall::kOpenFileMapping, objectName))
-    return winsim::Fail(*fault);
+    return winsim::FailWithError(*fault);
   if (objectName.empty())
-    return winsim::Fail(ERROR_INVALID_PARAMETER);
+    return winsim::FailWithError(ERROR_INVALID_PARAMETER);
   winsim::HostObjectPath path = winsim::ResolveObjectName(objectName, winsim::kHostKindMapping);
   if (auto live = winsim::FindLiveNamedObject(path.file))
     return winsim::InsertHandle(live);
   winsim::NamespaceLock lock(path.root);
   if (!lock.ok())
-    return winsim::Fail(lock.error());
+    return winsim::FailWithError(lock.error());
   winsim::HostHold hold = winsim::HoldHostObject(path, false);
   if (!hold.file) {
     bool isMutex =
         hold.error == ERROR_FILE_NOT_FOUND &&
         winsim::HostObjectHeld(winsim::ResolveObjectName(objectName, winsim::kHostKindMutex));
-    return winsim::Fail(isMutex ? ERROR_INVALID_HANDLE : hold.error);
+    return winsim::FailWithError(isMutex ? ERROR_INVALID_HANDLE : hold.error);
   }
   auto size = winsim::FileSize(hold.file->fd());
   if (!size)
-    return winsim::Fail(winsim::ErrorFromErrno(errno));
+    return winsim::FailWithError(winsim::ErrorFromErrno(errno));
   return winsim::InsertNamedMapping(objectName, path, std::move(hold.file), *size);
 }
 
@@ -210,19 +199,19 @@ extern "C" LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offse
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   auto object = winsim::FindHandleAs<FileMappingObject>(mapping);
   if (!object)
-    return winsim::Fail(ERROR_INVALID_HANDLE);
+    return winsim::FailWithError(ERROR_INVALID_HANDLE);
   if (auto fault =
           winsim::TakeNamedObjectFault(winsim::NamedObjectCall::kMapViewOfFile, object->name()))
-    return winsim::Fail(*fault);
+    return winsim::FailWithError(*fault);
   if (offsetHigh != 0 || offsetLow != 0)
-    return winsim::Fail(ERROR_INVALID_PARAMETER);
+    return winsim::FailWithError(ERROR_INVALID_PARAMETER);
   if (bytes > object->size())
-    return winsim::Fail(ERROR_ACCESS_DENIED);
+    return winsim::FailWithError(ERROR_ACCESS_DENIED);
   const size_t length = bytes != 0 ? bytes : object->size();
   const int protection = (access & FILE_MAP_WRITE) != 0 ? PROT_READ | PROT_WRITE : PROT_READ;
   void* view = mmap(nullptr, length, protection, MAP_SHARED, object->fd(), 0);
   if (view == MAP_FAILED)
-    return winsim::Fail(ERROR_NOT_ENOUGH_MEMORY);
+    return winsim::FailWithError(ERROR_NOT_ENOUGH_MEMORY);
   winsim::Views()[view] = length;
   return view;
 }

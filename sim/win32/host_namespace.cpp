@@ -304,4 +304,9 @@ std::string UsePrivateNamedObjectRoot() {
   return root;
 }
 
+HANDLE FailWithError(DWORD error) {
+  SetLastError(error);
+  return nullptr;
+}
+
 }  // namespace winsim

@@ -99,4 +99,41 @@ std::shared_ptr<KernelObject> FindLiveNamedObject(const std::string& hostFile);
 void RememberLiveNamedObject(const std::string& hostFile,
                              const std::shared_ptr<KernelObject>& object);
 
+// Null with `error` as the thread's last error.
+HANDLE FailWithError(DWORD error);
+
+// Creating a named object, shared by mutexes and mappings. A second handle
+// in this process shares the live object, with ERROR_ALREADY_EXISTS.
+// Otherwise, under the namespace lock, a name held by an object of
+// `otherKind` is refused with ERROR_INVALID_HANDLE, the host file is held
+// (made afresh when nobody holds it), and `make(hold)` builds the object from
+// the hold, still under the lock; it returns null with its error set to
+// fail. The last error is then ERROR_ALREADY_EXISTS when another process
+// held the object, else ERROR_SUCCESS.
+template <class Make>
+HANDLE CreateNamedObject(const std::string& name, const char* kind, const char* otherKind,
+                         Make make) {
+  HostObjectPath path = ResolveObjectName(name, kind);
+  if (auto live = FindLiveNamedObject(path.file)) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return InsertHandle(live);
+  }
+  NamespaceLock lock(path.root);
+  if (!lock.ok())
+    return FailWithError(lock.error());
+  if (HostObjectHeld(ResolveObjectName(name, otherKind)))
+    return FailWithError(ERROR_INVALID_HANDLE);
+  HostHold hold = HoldHostObject(path, true);
+  if (!hold.file)
+    return FailWithError(hold.error);
+  const bool existed = hold.existed;
+  std::shared_ptr<KernelObject> object = make(hold);
+  if (!object)
+    return nullptr;
+  RememberLiveNamedObject(path.file, object);
+  HANDLE handle = InsertHandle(object);
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
 }  // namespace winsim

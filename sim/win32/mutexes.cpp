@@ -161,11 +161,6 @@ class MutexObject : public HostWaitObject {
   uint32_t recursion_ = 0;
 };
 
-HANDLE Fail(DWORD error) {
-  SetLastError(error);
-  return nullptr;
-}
-
 }  // namespace
 
 bool NamedMutexExists(const std::string& name) {
@@ -187,7 +182,7 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL ini
   winsim::LogCall("CreateMutexA", std::to_string(initialOwner ? 1 : 0) + "," + objectName);
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   if (auto fault = winsim::TakeNamedObjectFault(winsim::NamedObjectCall::kCreateMutex, objectName))
-    return winsim::Fail(*fault);
+    return winsim::FailWithError(*fault);
   if (objectName.empty()) {
     auto mutex = std::make_shared<MutexObject>(nullptr);
     if (initialOwner)
@@ -195,26 +190,14 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL ini
     SetLastError(ERROR_SUCCESS);
     return winsim::InsertHandle(mutex);
   }
-  winsim::HostObjectPath path = winsim::ResolveObjectName(objectName, winsim::kHostKindMutex);
-  if (auto live = winsim::FindLiveNamedObject(path.file)) {
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return winsim::InsertHandle(live);
-  }
-  winsim::NamespaceLock lock(path.root);
-  if (!lock.ok())
-    return winsim::Fail(lock.error());
-  if (winsim::HostObjectHeld(winsim::ResolveObjectName(objectName, winsim::kHostKindMapping)))
-    return winsim::Fail(ERROR_INVALID_HANDLE);
-  winsim::HostHold hold = winsim::HoldHostObject(path, true);
-  if (!hold.file)
-    return winsim::Fail(hold.error);
-  auto mutex = std::make_shared<MutexObject>(std::move(hold.file));
-  if (!hold.existed && initialOwner && !mutex->TakeInitialOwnership())
-    return winsim::Fail(GetLastError());
-  winsim::RememberLiveNamedObject(path.file, mutex);
-  HANDLE handle = winsim::InsertHandle(mutex);
-  SetLastError(hold.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return handle;
+  return winsim::CreateNamedObject(
+      objectName, winsim::kHostKindMutex, winsim::kHostKindMapping,
+      [&](winsim::HostHold& hold) -> std::shared_ptr<winsim::KernelObject> {
+        auto mutex = std::make_shared<MutexObject>(std::move(hold.file));
+        if (!hold.existed && initialOwner && !mutex->TakeInitialOwnership())
+          return nullptr;  // its error is set
+        return mutex;
+      });
 }
 
 extern "C" BOOL WINAPI ReleaseMutex(HANDLE mutex) {
