@@ -40,13 +40,15 @@ uint32_t ControlRequest(PortHandle* handle, DWORD code, const void* input, DWORD
   overlapped.hEvent = event;
   bool done = DeviceIoControl(handle->transportHandle, code, const_cast<void*>(input), inputLength,
                               output, outputLength, returned, &overlapped) != 0;
+  RequestState state = RequestState::kFailedInCall;
   if (!done && GetLastError() == ERROR_IO_PENDING) {
+    state = RequestState::kPending;
     done = WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0 &&
            GetOverlappedResult(handle->transportHandle, &overlapped, returned, FALSE) != 0;
   }
   if (!done) {
     handle->lastError = PU_ERR_DEVICE_IO;
-    UsbCancelAndSettle(handle, &overlapped);
+    UsbCancelAndSettle(handle, &overlapped, state);
     *returned = 0;
   }
   CloseHandle(event);

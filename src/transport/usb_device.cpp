@@ -51,7 +51,7 @@ uint32_t UsbCloseDevice(PortHandle* handle) {
     return FailWith(nullptr, PU_ERR_FAILED);
   if (handle->writePending == 1) {
     if (WaitForSingleObject(handle->writeEvent, 0) != WAIT_OBJECT_0)
-      UsbCancelAndSettle(handle, &handle->writeOverlapped);
+      UsbCancelAndSettle(handle, &handle->writeOverlapped, RequestState::kPending);
     handle->writePending = 0;
   }
   if (handle->writeEvent != nullptr && CloseHandle(handle->writeEvent))
@@ -82,10 +82,11 @@ uint32_t UsbEnsureOpen(PortHandle* handle) {
   return handle->devicePath != nullptr ? 1 : UsbOpenDevice(handle);
 }
 
-// A record whose request never started, or has finished, settles at once.
-void UsbCancelAndSettle(PortHandle* handle, OVERLAPPED* overlapped) {
+void UsbCancelAndSettle(PortHandle* handle, OVERLAPPED* overlapped, RequestState state) {
   if (handle->cancelIo != nullptr)
     handle->cancelIo(handle->transportHandle);
+  if (state != RequestState::kPending)
+    return;
   DWORD ignored = 0;
   GetOverlappedResult(handle->transportHandle, overlapped, &ignored, TRUE);
 }

@@ -42,7 +42,7 @@ uint32_t SettlePendingWrite(PortHandle* handle, uint32_t* count, uint32_t timeou
   }
   handle->lastError = PU_ERR_DEVICE_IO;
   handle->writePending = 0;
-  UsbCancelAndSettle(handle, &handle->writeOverlapped);
+  UsbCancelAndSettle(handle, &handle->writeOverlapped, RequestState::kPending);
   UsbCloseIdle(handle);
   return 0;
 }
@@ -72,7 +72,9 @@ uint32_t UsbRead(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* c
   overlapped.hEvent = event;
   DWORD got = 0;
   bool done = ReadFile(handle->transportHandle, buffer, size, &got, &overlapped) != 0;
+  RequestState state = RequestState::kFailedInCall;
   if (!done && GetLastError() == ERROR_IO_PENDING) {
+    state = RequestState::kPending;
     uint32_t wait = EffectiveTimeout(timeout, kDefaultReadTimeoutMs, kMaxReadTimeoutMs);
     done = WaitForSingleObject(event, wait) == WAIT_OBJECT_0 &&
            GetOverlappedResult(handle->transportHandle, &overlapped, &got, FALSE) != 0;
@@ -81,7 +83,7 @@ uint32_t UsbRead(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* c
     *count = got;
   } else {
     handle->lastError = PU_ERR_DEVICE_IO;
-    UsbCancelAndSettle(handle, &overlapped);
+    UsbCancelAndSettle(handle, &overlapped, state);
   }
   CloseHandle(event);
   UsbCloseIdle(handle);
@@ -118,7 +120,7 @@ uint32_t UsbWrite(PortHandle* handle, const uint8_t* data, uint32_t length, uint
     return SettlePendingWrite(handle, count, wait);
   handle->lastError = PU_ERR_DEVICE_IO;
   handle->writePending = 0;
-  UsbCancelAndSettle(handle, &handle->writeOverlapped);
+  UsbCancelAndSettle(handle, &handle->writeOverlapped, RequestState::kFailedInCall);
   UsbCloseIdle(handle);
   return 0;
 }

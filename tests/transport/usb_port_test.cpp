@@ -87,7 +87,9 @@ TEST_F(UsbPortTest, DeviceIdOfThreeBytesAsksForTwoAndTerminates) {
   Open();
   uint8_t buffer[3] = {0xEE, 0xEE, 0xEE};
   uint32_t count = 0;
+  winsim::ClearCallLog();
   EXPECT_EQ(puDeviceID(handle_, buffer, 3, &count), 1u);
+  EXPECT_EQ(winsim::CallCount("DeviceIoControl 0x16000c,0,2"), 1u) << "the driver is asked for 2";
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), "MF");
 }
@@ -142,15 +144,34 @@ TEST_F(UsbPortTest, VendorRequests) {
   EXPECT_EQ(Bytes(reply, reply + 8), Bytes({1, 2, 3, 0, 0, 0, 0, 0}));
 }
 
+// A failed request is cancelled; only one that was left pending is waited
+// for before its event goes (waiting on a request that failed inside its
+// call could block for ever).
 TEST_F(UsbPortTest, FailedControlRequestReportsDeviceIoAndClosesTheFile) {
-  Open();
-  printer_->FailControl(0x220030, ERROR_GEN_FAILURE);
-  uint8_t status[4];
-  uint32_t count = 7;
-  EXPECT_EQ(puGetStatus(handle_, status, sizeof status, &count), 0u);
-  EXPECT_EQ(GetLastError(), PU_ERR_DEVICE_IO);
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(printer_->OpenFiles(), 0u);
+  struct Case {
+    const char* what;
+    IoTiming timing;
+    size_t settlingWaits;
+  };
+  const Case cases[] = {{"fails inside the call", IoTiming::AtOnce(), 0},
+                        {"fails after pending", IoTiming::After(10), 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    printer_->SetControlTiming(0x220030, c.timing);
+    printer_->FailControl(0x220030, ERROR_GEN_FAILURE);
+    winsim::ClearCallLog();
+    uint8_t status[4];
+    uint32_t count = 7;
+    EXPECT_EQ(puGetStatus(handle_, status, sizeof status, &count), 0u);
+    EXPECT_EQ(GetLastError(), PU_ERR_DEVICE_IO);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(winsim::CallCount("CancelIo"), 1u);
+    EXPECT_EQ(winsim::CallCount("GetOverlappedResult 1"), c.settlingWaits);
+    EXPECT_EQ(printer_->OpenFiles(), 0u);
+    EXPECT_EQ(puClose(handle_), 1u);
+    handle_ = nullptr;
+  }
 }
 
 TEST_F(UsbPortTest, SerialNumberFromTheDevicePath) {
