@@ -56,13 +56,18 @@ TEST_F(IvecQuery, EveryAllocationFailureGivesNoneAndLeaksNothing) {
   const uint32_t ids[] = {IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE, IVEC_FIELD_JOB_ID};
   for (uint64_t n = 1;; ++n) {
     SCOPED_TRACE(n);
+    const uint64_t before = winsim::HeapAllocations();
     winsim::FailNthAllocation(n);
     XmlPathQuery* query = IvecQueryCreate(doc.data(), static_cast<uint32_t>(doc.size()), ids, 3);
     winsim::FailNthAllocation(0);
+    const bool injected = winsim::HeapAllocations() - before >= n;
     if (query != nullptr) {
+      EXPECT_FALSE(injected) << "a query built despite a failed allocation";
+      EXPECT_GT(n, 1u) << "no allocation was ever failed";
       IvecQueryFree(query);
       break;
     }
+    EXPECT_TRUE(injected) << "no query although every allocation succeeded";
     ExpectNothingLeftBehind();
   }
   ExpectNothingLeftBehind();
