@@ -112,6 +112,11 @@ uint32_t FailWith(PortHandle* handle, uint32_t code) {
   return 0;
 }
 
+uint32_t StoreFailure(PortHandle* handle, uint32_t code) {
+  handle->lastError = code;
+  return 0;
+}
+
 uint32_t ReportStoredError(PortHandle* handle) {
   SetLastError(handle->lastError);
   return 0;

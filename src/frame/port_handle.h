@@ -104,6 +104,9 @@ uint32_t CopyPortName(PortHandle* handle, const char* portName);
 // Stores `code` in the handle (when there is one) and as the thread's last
 // error; returns 0 so failures read `return FailWith(handle, code);`.
 uint32_t FailWith(PortHandle* handle, uint32_t code);
+// Stores `code` in the handle only, for its export to report; returns 0 so
+// inner steps read `return StoreFailure(handle, code);`.
+uint32_t StoreFailure(PortHandle* handle, uint32_t code);
 // Reports the handle's stored code as the thread's last error; returns 0.
 uint32_t ReportStoredError(PortHandle* handle);
 

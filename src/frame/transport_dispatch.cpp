@@ -26,26 +26,22 @@ uint32_t CheckOpenedNetworkPort(PortHandle* handle) {
     return NetworkRead(handle, scratch, kScratchSize, &count);
 
   if (!NetworkDeviceId(handle, scratch, kScratchSize, &count)) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   // Never search beyond the bytes the library returned.
   const char* text = reinterpret_cast<const char*>(scratch);
   uint32_t length = count < kScratchSize ? count : kScratchSize;
   auto has = [&](const char* token) { return FindTextWithin(text, length, token) != -1; };
   if (has("STA:19;") || has("STA:11;") || has("STA:30;")) {
-    handle->lastError = PU_ERR_PRINTER_BUSY;
-    return 0;
+    return StoreFailure(handle, PU_ERR_PRINTER_BUSY);
   }
   if (!has("STA:20;") && !has("STA:10;")) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   if (NetworkRead(handle, scratch, kScratchSize, &count))
     return 1;
   Sleep(kBusyPrinterPauseMs);
-  handle->lastError = PU_ERR_PRINTER_BUSY;
-  return 0;
+  return StoreFailure(handle, PU_ERR_PRINTER_BUSY);
 }
 
 }  // namespace
@@ -102,8 +98,7 @@ uint32_t OpenNetworkPortLocked(PortHandle* handle) {
     return 0;
   if (!NetworkOpen(handle)) {
     ReleasePortLock(handle);
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   if (CheckOpenedNetworkPort(handle)) {
     Sleep(kNetworkSettleMs);

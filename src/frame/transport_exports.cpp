@@ -19,8 +19,7 @@ uint32_t RefuseArguments(PortHandle* handle) {
 
 // For a port kind the operation does not serve.
 uint32_t NotServed(PortHandle* handle) {
-  handle->lastError = PU_ERR_UNSUPPORTED_PORT;
-  return 0;
+  return StoreFailure(handle, PU_ERR_UNSUPPORTED_PORT);
 }
 
 // Runs the backend operation of the handle's route. On failure the code the

@@ -5,36 +5,29 @@
 #include "frame/port_handle.h"
 
 namespace tlmpu {
-namespace {
-uint32_t NotAvailable(PortHandle* handle) {
-  handle->lastError = PU_ERR_FAILED;
-  return 0;
-}
-}  // namespace
-
 uint32_t MonitorLoadAndOpen(PortHandle* handle) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t MonitorPortOpen(PortHandle* handle) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t MonitorPortClose(PortHandle* handle) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t MonitorDeviceId(PortHandle* handle, uint8_t*, uint32_t, uint32_t*) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t MonitorStatus(PortHandle* handle, uint8_t*, uint32_t, uint32_t*) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t MonitorReset(PortHandle* handle) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t MonitorRead(PortHandle* handle, uint8_t*, uint32_t, uint32_t*, uint32_t) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t MonitorWrite(PortHandle* handle, const uint8_t*, uint32_t, uint32_t*, uint32_t) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 
 }  // namespace tlmpu

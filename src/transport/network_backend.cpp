@@ -5,31 +5,24 @@
 #include "frame/port_handle.h"
 
 namespace tlmpu {
-namespace {
-uint32_t NotAvailable(PortHandle* handle) {
-  handle->lastError = PU_ERR_FAILED;
-  return 0;
-}
-}  // namespace
-
 uint32_t NetworkOpen(PortHandle* handle) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t NetworkClose(PortHandle* handle) {
   (void)handle;
   return 1;  // nothing is ever open
 }
 uint32_t NetworkDeviceId(PortHandle* handle, uint8_t*, uint32_t, uint32_t*) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t NetworkRead(PortHandle* handle, uint8_t*, uint32_t, uint32_t*) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t NetworkWrite(PortHandle* handle, const uint8_t*, uint32_t, uint32_t*) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 uint32_t NetworkReset(PortHandle* handle) {
-  return NotAvailable(handle);
+  return StoreFailure(handle, PU_ERR_FAILED);
 }
 
 }  // namespace tlmpu

@@ -62,8 +62,7 @@ uint32_t UsbGetDeviceId(PortHandle* handle, uint8_t* buffer, uint32_t size, uint
   if (handle == nullptr)
     return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || size < 3 || count == nullptr) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   *count = 0;
   DWORD returned = 0;
@@ -82,8 +81,7 @@ uint32_t UsbGetStatus(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32
   if (handle == nullptr)
     return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || size < 1 || count == nullptr) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   *count = 0;
   DWORD returned = 0;
@@ -106,8 +104,7 @@ uint32_t UsbVendorSet(PortHandle* handle, const uint8_t* buffer, uint32_t length
   if (handle == nullptr)
     return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || length < 3) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   DWORD returned = 0;
   return ControlRequest(handle, kIoctlVendorSet, buffer, length, nullptr, 0, &returned,
@@ -119,8 +116,7 @@ uint32_t UsbVendorGet(PortHandle* handle, uint8_t request, uint16_t value, uint8
   if (handle == nullptr)
     return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || size < 1 || count == nullptr) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   const uint8_t input[3] = {request, static_cast<uint8_t>(value >> 8),
                             static_cast<uint8_t>(value & 0xFF)};

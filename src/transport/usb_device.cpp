@@ -16,8 +16,7 @@ uint32_t UsbOpenDevice(PortHandle* handle) {
     return FailWith(nullptr, PU_ERR_FAILED);
   handle->devicePath = FindUsbDevicePath(handle);
   if (handle->devicePath == nullptr) {
-    handle->lastError = PU_ERR_DEVICE_OPEN;
-    return 0;
+    return StoreFailure(handle, PU_ERR_DEVICE_OPEN);
   }
   handle->transportHandle =
       CreateFileA(handle->devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -25,8 +24,7 @@ uint32_t UsbOpenDevice(PortHandle* handle) {
   if (handle->transportHandle == INVALID_HANDLE_VALUE) {
     FreeBlock(handle->devicePath);
     handle->devicePath = nullptr;
-    handle->lastError = PU_ERR_DEVICE_OPEN;
-    return 0;
+    return StoreFailure(handle, PU_ERR_DEVICE_OPEN);
   }
   handle->writePending = 0;
   handle->pendingLength = 0;
@@ -37,8 +35,7 @@ uint32_t UsbOpenDevice(PortHandle* handle) {
     handle->devicePath = nullptr;
     CloseHandle(handle->transportHandle);
     handle->transportHandle = INVALID_HANDLE_VALUE;
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   return 1;
 }

@@ -39,8 +39,7 @@ uint32_t UsbGetSerialNumber(PortHandle* handle, char* buffer, uint32_t size, uin
   if (handle == nullptr)
     return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || size == 0 || length == nullptr) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   *length = 0;
   handle->lastError = PU_ERR_REQUEST_FAILED;

@@ -27,8 +27,7 @@ uint32_t SettlePendingWrite(PortHandle* handle, uint32_t* count, uint32_t timeou
   DWORD wait = WaitForSingleObject(handle->writeEvent, timeout);
   if (wait == WAIT_TIMEOUT) {
     handle->writePending = 1;
-    handle->lastError = PU_ERR_TIMEOUT;
-    return 0;
+    return StoreFailure(handle, PU_ERR_TIMEOUT);
   }
   DWORD written = 0;
   // A write the driver completed with an error must not be reported as sent.
@@ -54,8 +53,7 @@ uint32_t UsbRead(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* c
   if (handle == nullptr)
     return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || size == 0 || count == nullptr) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   *count = 0;
   if (!UsbEnsureOpen(handle))
@@ -95,8 +93,7 @@ uint32_t UsbWrite(PortHandle* handle, const uint8_t* data, uint32_t length, uint
   if (handle == nullptr)
     return FailWith(nullptr, PU_ERR_FAILED);
   if (data == nullptr || length == 0 || count == nullptr) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   uint32_t wait = EffectiveTimeout(timeout, kDefaultWriteTimeoutMs, kMaxWriteTimeoutMs);
   *count = 0;
