@@ -2,12 +2,14 @@
 # Installs what is missing, builds the library, the simulated machine and the
 # tests with g++ and with clang++, runs every test (once more under the
 # address and undefined-behaviour sanitizers, which also report leaks),
-# checks that libtlmpu.so exports exactly the .def list, and checks that the
-# library compiles and links as a 32-bit Windows DLL.
+# checks that the folders of src/ include each other without a circle and
+# that libtlmpu.so exports exactly the .def list, and checks that the library
+# compiles and links as a 32-bit Windows DLL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+bash scripts/check-includes.sh
 
 for compiler in g++ clang++; do
   dir=build/test-$compiler
