@@ -46,6 +46,12 @@ class UsbExchangeTest : public SimMachineTest {
     return handle_;
   }
 
+  // Forgets what reached the printer and the call log so far.
+  void Restart() {
+    printer_->ClearRecords();
+    winsim::ClearCallLog();
+  }
+
   template <class Engine>
   std::shared_ptr<Engine> Speak() {
     auto engine = std::make_shared<Engine>();
