@@ -78,8 +78,20 @@ typedef struct PuDllVersionInfo {
 #define PU_HRESULT_OK 0
 #define PU_HRESULT_INVALID_ARG ((int32_t)0x80070057u)
 
+/* A UTF-16 code unit: the system's own wide character. */
+#if defined(_WIN32)
+typedef wchar_t PuWideChar;
+#elif defined(__cplusplus)
+typedef char16_t PuWideChar;
+#else
+typedef uint16_t PuWideChar; /* the char16_t of <uchar.h> */
+#endif
+
 /* Library lifecycle. */
 PortHandle* PU_CALL puOpenPort(const char* portName, uint32_t flags);
+/* Opens the port of a printer known to the print spooler by its name. */
+PortHandle* PU_CALL puOpen(const char* printerName, uint32_t flags);
+PortHandle* PU_CALL puOpenW(const PuWideChar* printerName, uint32_t flags);
 uint32_t PU_CALL puClose(PortHandle* handle);
 uint32_t PU_CALL puGetModuleVersion(void);
 int32_t PU_CALL DllGetVersion(PuDllVersionInfo* info);
