@@ -137,6 +137,14 @@ uint32_t PU_CALL puGetMDL(PortHandle* handle, char* output, uint32_t outputSize,
 uint32_t PU_CALL puGetVER(PortHandle* handle, char* output, uint32_t outputSize,
                           uint32_t* outLength);
 
+/* Working ports: port names each followed by '\', the whole zero-terminated;
+ * *count is the number of characters without the terminator. A name that
+ * does not fit is left out; the buffer is untouched when nothing is listed.
+ * pulowWorkingPort lists the USB ports with a printer attached,
+ * pulowWorkingPort4VKNP the network ports of the print spooler. */
+uint32_t PU_CALL pulowWorkingPort(char* buffer, uint32_t size, uint32_t* count);
+uint32_t PU_CALL pulowWorkingPort4VKNP(char* buffer, uint32_t size, uint32_t* count);
+
 #ifdef __cplusplus
 }
 #endif
