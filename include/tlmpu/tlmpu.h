@@ -14,6 +14,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <wchar.h> /* WCHAR_MAX */
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define PU_CALL __stdcall
@@ -84,8 +85,9 @@ typedef struct PuDllVersionInfo {
 #define PU_HRESULT_OK 0
 #define PU_HRESULT_INVALID_ARG ((int32_t)0x80070057u)
 
-/* A UTF-16 code unit: the system's own wide character. */
-#if defined(_WIN32)
+/* A UTF-16 code unit: wchar_t where that is UTF-16 (on Windows), else the
+ * language's own 16-bit character. */
+#if WCHAR_MAX == 0xFFFF
 typedef wchar_t PuWideChar;
 #elif defined(__cplusplus)
 typedef char16_t PuWideChar;

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "frame/open_by_name.h"
+#include "frame/printer_lookup.h"
+#include "frame/handle_lifetime.h"
 #include "frame/port_handle.h"
 #include "printer/virtual_printer.h"
 #include "support/handle_fixture.h"

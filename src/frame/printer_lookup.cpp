@@ -1,10 +1,8 @@
-// puOpen and puOpenW: the printer's port comes from the print spooler, then
-// the port is opened as puOpenPort opens it.
-#include "frame/open_by_name.h"
+// LookUpPrinterPort: a printer's port and attributes from the print spooler.
+#include "frame/printer_lookup.h"
 
 #include "frame/heap_block.h"
 #include "frame/port_handle.h"
-#include "frame/transport_dispatch.h"
 
 namespace tlmpu {
 namespace {
@@ -41,18 +39,6 @@ uint32_t ReadPrinterPort(PortHandle* handle, HANDLE printer) {
          CheckPrinterAttributes(handle, info->Attributes) && CopyPortName(handle, info->pPortName);
 }
 
-PortHandle* OpenPrinterPort(const char* name, const WCHAR* wideName, uint32_t flags) {
-  PortHandle* handle = CreatePortHandle(flags);
-  if (handle == nullptr)
-    return nullptr;
-  if (LookUpPrinterPort(handle, name, wideName) && OpenPortForHandle(handle))
-    return handle;
-  uint32_t code = handle->lastError;
-  DestroyPortHandle(handle);
-  SetLastError(code);
-  return nullptr;
-}
-
 }  // namespace
 
 uint32_t LookUpPrinterPort(PortHandle* handle, const char* name, const WCHAR* wideName) {
@@ -68,21 +54,3 @@ uint32_t LookUpPrinterPort(PortHandle* handle, const char* name, const WCHAR* wi
 }
 
 }  // namespace tlmpu
-
-using namespace tlmpu;
-
-extern "C" PortHandle* PU_CALL puOpen(const char* printerName, uint32_t flags) {
-  if (printerName == nullptr) {
-    FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);
-    return nullptr;
-  }
-  return OpenPrinterPort(printerName, nullptr, flags);
-}
-
-extern "C" PortHandle* PU_CALL puOpenW(const PuWideChar* printerName, uint32_t flags) {
-  if (printerName == nullptr) {
-    FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);
-    return nullptr;
-  }
-  return OpenPrinterPort(nullptr, printerName, flags);
-}

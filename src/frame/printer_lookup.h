@@ -1,4 +1,5 @@
-// Opening a port by the spooler name of its printer (puOpen, puOpenW).
+// The printer lookup of puOpen and puOpenW (open_by_name_exports.cpp), in
+// printer_lookup.cpp.
 #pragma once
 
 #include <cstdint>
