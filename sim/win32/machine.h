@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "win32_errors.h"
 
 namespace winsim {
 
@@ -121,19 +122,5 @@ enum class NamedObjectCall { kCreateMutex, kCreateFileMapping, kOpenFileMapping,
 void FailNamedObjectCall(NamedObjectCall call, const std::string& name, DWORD error,
                          uint32_t skip = 0);
 void ClearNamedObjectFaults();
-
-// Last-error values of the named objects beyond those the library looks at.
-#ifndef ERROR_PATH_NOT_FOUND
-#define ERROR_PATH_NOT_FOUND 3L
-#endif
-#ifndef ERROR_NOT_OWNER
-#define ERROR_NOT_OWNER 288L
-#endif
-#ifndef ERROR_INVALID_ADDRESS
-#define ERROR_INVALID_ADDRESS 487L
-#endif
-#ifndef ERROR_NO_SYSTEM_RESOURCES
-#define ERROR_NO_SYSTEM_RESOURCES 1450L
-#endif
 
 }  // namespace winsim
