@@ -17,7 +17,6 @@
 #include "platform/win32.h"
 #include "win32_errors.h"
 
-
 namespace winsim {
 
 // Control codes of the class driver; all use buffered transfer.
