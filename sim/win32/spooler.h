@@ -1,6 +1,6 @@
-// Control surface of the simulated print spooler: the printers that
-// OpenPrinterA/OpenPrinterW find and GetPrinterA describes, the ports that
-// EnumPortsA lists, the printer handles still open, and failures on demand.
+// Control surface of the simulated print spooler (spooler_*.cpp): the
+// printers that OpenPrinterA/OpenPrinterW find and GetPrinterA describes,
+// the ports that EnumPortsA lists and the printer handles still open.
 //
 // Texts are given here in UTF-8. The spooler keeps them as UTF-16, as the
 // NT spooler does; the 8-bit calls see them in the ANSI code page of the
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "win32_errors.h"
 
 namespace winsim {
 
@@ -37,9 +38,6 @@ namespace winsim {
 #endif
 #ifndef ERROR_INVALID_LEVEL
 #define ERROR_INVALID_LEVEL 124L
-#endif
-#ifndef ERROR_INVALID_USER_BUFFER
-#define ERROR_INVALID_USER_BUFFER 1784L
 #endif
 #ifndef RPC_X_NULL_REF_POINTER
 #define RPC_X_NULL_REF_POINTER 1780L
@@ -78,12 +76,10 @@ struct SpoolerPort {
 void AddSpoolerPort(const SpoolerPort& port);
 void ClearSpoolerPorts();
 
-// Fault injection: calls of `call` fail with `error` (the call returns
-// FALSE, writes nothing and sets that last error); the first `skip` calls
-// still succeed. A failed ClosePrinter leaves the handle open. Stays on
-// until cleared or reset.
-enum class SpoolerCall { kOpenPrinterA, kOpenPrinterW, kGetPrinterA, kClosePrinter, kEnumPortsA };
-void FailSpoolerCall(SpoolerCall call, DWORD error, uint32_t skip = 0);
-void ClearSpoolerFaults();
+// Failures on demand come from the machine's fault switch (faults.h):
+// "OpenPrinterA" and "OpenPrinterW" (argument: the printer name as given,
+// in UTF-8), "GetPrinterA", "ClosePrinter" and "EnumPortsA". A failed call
+// returns FALSE and writes nothing; a failed ClosePrinter leaves the handle
+// open.
 
 }  // namespace winsim

@@ -8,15 +8,22 @@
 #include <cstring>
 #include <mutex>
 
+#include "faults.h"
 #include "sim_internal.h"
 #include "spooler_state.h"
+
+namespace winsim {
+namespace {
+const FaultableEntry kEnumPortsA("EnumPortsA", ERROR_NOT_ENOUGH_MEMORY);
+}  // namespace
+}  // namespace winsim
 
 extern "C" BOOL WINAPI EnumPortsA(LPSTR serverName, DWORD level, LPBYTE ports, DWORD portBytes,
                                   LPDWORD neededBytes, LPDWORD returned) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("EnumPortsA", std::to_string(level) + "," + std::to_string(portBytes));
-  if (winsim::SpoolerFaultFires(winsim::SpoolerCall::kEnumPortsA))
-    return FALSE;
+  if (auto error = winsim::kEnumPortsA.Fault())
+    return winsim::RefuseWith(*error);
   if (serverName != nullptr && serverName[0] != '\0') {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;

@@ -10,17 +10,23 @@
 #include <cstring>
 #include <mutex>
 
+#include "faults.h"
 #include "sim_internal.h"
 #include "spooler_state.h"
 
 namespace winsim {
 namespace {
 
-BOOL OpenByName(SpoolerCall call, const std::u16string& name, LPHANDLE printer) {
-  LogCall(call == SpoolerCall::kOpenPrinterA ? "OpenPrinterA" : "OpenPrinterW", Utf8FromWide(name));
+const FaultableEntry kOpenPrinterA("OpenPrinterA", ERROR_ACCESS_DENIED);
+const FaultableEntry kOpenPrinterW("OpenPrinterW", ERROR_ACCESS_DENIED);
+const FaultableEntry kGetPrinterA("GetPrinterA", ERROR_NOT_ENOUGH_MEMORY);
+const FaultableEntry kClosePrinter("ClosePrinter", ERROR_INVALID_HANDLE);
+
+BOOL OpenByName(const FaultableEntry& entry, const std::u16string& name, LPHANDLE printer) {
+  LogCall(entry.name(), Utf8FromWide(name));
   auto& spooler = Spooler();
-  if (SpoolerFaultFires(call))
-    return FALSE;
+  if (auto error = entry.Fault(Utf8FromWide(name)))
+    return RefuseWith(*error);
   if (printer == nullptr) {
     SetLastError(RPC_X_NULL_REF_POINTER);
     return FALSE;
@@ -96,8 +102,7 @@ extern "C" BOOL WINAPI OpenPrinterA(LPSTR printerName, LPHANDLE printer,
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return winsim::OpenByName(winsim::SpoolerCall::kOpenPrinterA, winsim::WideFromAnsi(printerName),
-                            printer);
+  return winsim::OpenByName(winsim::kOpenPrinterA, winsim::WideFromAnsi(printerName), printer);
 }
 
 extern "C" BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer,
@@ -109,8 +114,7 @@ extern "C" BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer,
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return winsim::OpenByName(winsim::SpoolerCall::kOpenPrinterW, std::u16string(printerName),
-                            printer);
+  return winsim::OpenByName(winsim::kOpenPrinterW, std::u16string(printerName), printer);
 }
 
 // The size query (no buffer, size 0) fails with ERROR_INSUFFICIENT_BUFFER
@@ -120,8 +124,8 @@ extern "C" BOOL WINAPI GetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWO
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("GetPrinterA", std::to_string(level) + "," + std::to_string(infoBytes));
   auto& spooler = Spooler();
-  if (winsim::SpoolerFaultFires(winsim::SpoolerCall::kGetPrinterA))
-    return FALSE;
+  if (auto error = winsim::kGetPrinterA.Fault())
+    return winsim::RefuseWith(*error);
   auto open = spooler.openPrinters.find(reinterpret_cast<uintptr_t>(printer));
   if (open == spooler.openPrinters.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -158,8 +162,8 @@ extern "C" BOOL WINAPI GetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWO
 extern "C" BOOL WINAPI ClosePrinter(HANDLE printer) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("ClosePrinter", winsim::HexValue(reinterpret_cast<uintptr_t>(printer)));
-  if (winsim::SpoolerFaultFires(winsim::SpoolerCall::kClosePrinter))
-    return FALSE;
+  if (auto error = winsim::kClosePrinter.Fault())
+    return winsim::RefuseWith(*error);
   if (Spooler().openPrinters.erase(reinterpret_cast<uintptr_t>(printer)) == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

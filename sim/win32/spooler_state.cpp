@@ -1,4 +1,4 @@
-// The simulated spooler's printers, ports and faults, and its text code page.
+// The simulated spooler's printers and ports, and its text code page.
 #include "spooler_state.h"
 
 #include <mutex>
@@ -33,18 +33,6 @@ StoredPrinter Store(const SpoolerPrinter& printer) {
 SpoolerState& Spooler() {
   static SpoolerState state;
   return state;
-}
-
-bool SpoolerFaultFires(SpoolerCall call) {
-  auto it = Spooler().faults.find(call);
-  if (it == Spooler().faults.end() || !it->second.armed)
-    return false;
-  if (it->second.skip > 0) {
-    --it->second.skip;
-    return false;
-  }
-  SetLastError(it->second.error);
-  return true;
 }
 
 std::u16string WideFromUtf8(const std::string& text) {
@@ -148,16 +136,6 @@ void AddSpoolerPort(const SpoolerPort& port) {
 void ClearSpoolerPorts() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   Spooler().ports.clear();
-}
-
-void FailSpoolerCall(SpoolerCall call, DWORD error, uint32_t skip) {
-  std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  Spooler().faults[call] = CallFault{true, error, skip};
-}
-
-void ClearSpoolerFaults() {
-  std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  Spooler().faults.clear();
 }
 
 }  // namespace winsim

@@ -29,23 +29,19 @@ struct StoredPort {
   uint32_t type = 0;
 };
 
-struct CallFault {
-  bool armed = false;
-  DWORD error = 0;
-  uint32_t skip = 0;
-};
-
 struct SpoolerState {
   std::map<std::u16string, StoredPrinter> printers;  // by folded name
   std::vector<StoredPort> ports;
   std::map<uintptr_t, std::u16string> openPrinters;  // handle -> folded printer name
   uintptr_t nextHandle = 0x70001000;
-  std::map<SpoolerCall, CallFault> faults;
 };
 SpoolerState& Spooler();
 
-// Whether an armed fault fails this call; if so it has set the last error.
-bool SpoolerFaultFires(SpoolerCall call);
+// How a spooler call fails: FALSE, with `error` as the last error.
+inline BOOL RefuseWith(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
 
 // Text conversions of the spooler (see spooler.h for the code page).
 std::u16string WideFromUtf8(const std::string& text);

@@ -16,7 +16,6 @@
 namespace {
 
 using namespace tlmpu_test;
-using winsim::SpoolerCall;
 using winsim::UsbPrinterInterface;
 
 using SearchExport = uint32_t(PU_CALL*)(char*, uint32_t, uint32_t*);
@@ -153,11 +152,11 @@ TEST_F(WorkingPortTest, FailuresOfTheSearchOnNt) {
   };
   const Case cases[] = {
       {"port list size query fails",
-       [] { winsim::FailSpoolerCall(SpoolerCall::kEnumPortsA, ERROR_INVALID_PARAMETER); }},
+       [] { winsim::FailNthCall("EnumPortsA", 1, ERROR_INVALID_PARAMETER); }},
       {"port list fetch fails",
-       [] { winsim::FailSpoolerCall(SpoolerCall::kEnumPortsA, ERROR_INVALID_PARAMETER, 1); }},
+       [] { winsim::FailNthCall("EnumPortsA", 2, ERROR_INVALID_PARAMETER); }},
       {"port list fetch too small",
-       [] { winsim::FailSpoolerCall(SpoolerCall::kEnumPortsA, ERROR_INSUFFICIENT_BUFFER, 1); }},
+       [] { winsim::FailNthCall("EnumPortsA", 2, ERROR_INSUFFICIENT_BUFFER); }},
       {"port list empty", [] { winsim::ClearSpoolerPorts(); }},
       {"port list allocation fails", [] { winsim::FailNthAllocation(1); }},
       {"version query fails", [] { winsim::FailVersionQuery(true); }},
@@ -354,7 +353,7 @@ TEST_F(WorkingPortTest, NoNetworkPortFails) {
   winsim::SetVersion(4, 0, VER_PLATFORM_WIN32_NT);
   winsim::AddSpoolerPort({"TLVKNP_A"});
   ExpectFailed(RunSearch(pulowWorkingPort4VKNP));
-  winsim::FailSpoolerCall(SpoolerCall::kEnumPortsA, ERROR_INVALID_PARAMETER);
+  winsim::FailNthCall("EnumPortsA", 1, ERROR_INVALID_PARAMETER);
   winsim::SetVersion(5, 1, VER_PLATFORM_WIN32_NT);
   ExpectFailed(RunSearch(pulowWorkingPort4VKNP));
 }

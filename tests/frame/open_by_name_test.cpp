@@ -16,7 +16,6 @@
 namespace {
 
 using namespace tlmpu_test;
-using winsim::SpoolerCall;
 
 constexpr uint32_t kBidi = PRINTER_ATTRIBUTE_ENABLE_BIDI;
 constexpr uint32_t kOffline = PRINTER_ATTRIBUTE_WORK_OFFLINE;
@@ -215,32 +214,42 @@ TEST_F(OpenByNameTest, GenerationOneStillRefusesPortsItDoesNotServe) {
 TEST_F(OpenByNameTest, SpoolerFailuresGiveFailedAndCloseThePrinter) {
   struct Case {
     const char* what;
-    SpoolerCall call;
+    const char* entry;
+    uint64_t nth;
     DWORD error;
-    uint32_t skip;
   };
   const Case cases[] = {
-      {"printer does not open", SpoolerCall::kOpenPrinterA, ERROR_ACCESS_DENIED, 0},
-      {"size query fails otherwise", SpoolerCall::kGetPrinterA, ERROR_INVALID_HANDLE, 0},
-      {"size query fails with no memory", SpoolerCall::kGetPrinterA, ERROR_NOT_ENOUGH_MEMORY, 0},
-      {"block cannot be fetched", SpoolerCall::kGetPrinterA, ERROR_INSUFFICIENT_BUFFER, 1},
+      {"printer does not open", "OpenPrinterA", 1, ERROR_ACCESS_DENIED},
+      {"size query fails otherwise", "GetPrinterA", 1, ERROR_INVALID_HANDLE},
+      {"size query fails with no memory", "GetPrinterA", 1, ERROR_NOT_ENOUGH_MEMORY},
+      {"block cannot be fetched", "GetPrinterA", 2, ERROR_INSUFFICIENT_BUFFER},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     winsim::ResetMachine();
     simprinter::AttachUsbPrinter(1);
     AddPrinter("Talvo Kx450", "USB001");
-    winsim::FailSpoolerCall(c.call, c.error, c.skip);
+    ASSERT_TRUE(winsim::FailNthCall(c.entry, c.nth, c.error));
     ExpectRefused(puOpen("Talvo Kx450", 0), PU_ERR_FAILED);
-    bool opened = c.call != SpoolerCall::kOpenPrinterA;
+    EXPECT_EQ(winsim::FaultsFired(c.entry), 1u);
+    bool opened = std::string(c.entry) != "OpenPrinterA";
     EXPECT_EQ(winsim::CallCount("ClosePrinter"), opened ? 1u : 0u);
   }
   winsim::ResetMachine();
   ExpectRefused(puOpen("No Such Printer", 0), PU_ERR_FAILED);
-  char16_t name[] = u"Talvo Kx450";
   AddPrinter("Talvo Kx450", "USB001");
-  winsim::FailSpoolerCall(SpoolerCall::kOpenPrinterW, ERROR_ACCESS_DENIED);
-  ExpectRefused(puOpenW(name, 0), PU_ERR_FAILED);
+  ASSERT_TRUE(winsim::FailNthCall("OpenPrinterW", 1));
+  ExpectRefused(puOpenW(u"Talvo Kx450", 0), PU_ERR_FAILED);
+}
+
+TEST_F(OpenByNameTest, AFailedPrinterCloseDoesNotFailTheOpen) {
+  simprinter::AttachUsbPrinter(1);
+  AddPrinter("Talvo Kx450", "USB001");
+  ASSERT_TRUE(winsim::FailNthCall("ClosePrinter", 1));
+  PortHandle* handle = puOpen("Talvo Kx450", 0);
+  ASSERT_NE(handle, nullptr) << std::hex << GetLastError();
+  EXPECT_EQ(puClose(handle), 1u);
+  EXPECT_EQ(winsim::FaultsFired("ClosePrinter"), 1u);
 }
 
 TEST_F(OpenByNameTest, AllocationFailuresInTheLookUp) {

@@ -1,6 +1,7 @@
 // The simulated print spooler behaves as the library relies on Windows to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +12,6 @@
 namespace {
 
 using tlmpu_test::SimMachineTest;
-using winsim::SpoolerCall;
 using winsim::SpoolerPrinter;
 
 class SpoolerTest : public SimMachineTest {
@@ -136,38 +136,61 @@ TEST_F(SpoolerTest, UnknownPrintersDoNotOpen) {
 }
 
 TEST_F(SpoolerTest, EveryCallCanBeMadeToFail) {
+  auto faultable = winsim::FaultableEntryPoints();
+  for (const char* entry :
+       {"OpenPrinterA", "OpenPrinterW", "GetPrinterA", "ClosePrinter", "EnumPortsA"}) {
+    EXPECT_NE(std::find(faultable.begin(), faultable.end(), entry), faultable.end()) << entry;
+  }
   winsim::AddSpoolerPort({"USB001"});
   HANDLE printer = nullptr;
   DWORD needed = 0, returned = 0;
 
-  winsim::FailSpoolerCall(SpoolerCall::kOpenPrinterA, ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(winsim::FailNthCall("OpenPrinterA", 1));
   EXPECT_FALSE(OpenPrinterA(const_cast<char*>("Talvo Kx450"), &printer, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   char16_t wide[] = u"Talvo Kx450";
   ASSERT_TRUE(OpenPrinterW(wide, &printer, nullptr)) << "only the call named fails";
-  winsim::FailSpoolerCall(SpoolerCall::kOpenPrinterW, ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(winsim::FailNthCall("OpenPrinterW", 1, ERROR_INVALID_PRINTER_NAME));
   HANDLE other = nullptr;
   EXPECT_FALSE(OpenPrinterW(wide, &other, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 
-  // skip = 1: the size query works, the fetch fails.
-  winsim::FailSpoolerCall(SpoolerCall::kGetPrinterA, ERROR_NOT_ENOUGH_MEMORY, 1);
+  // The size query works, the fetch fails.
+  ASSERT_TRUE(winsim::FailNthCall("GetPrinterA", 2));
   EXPECT_FALSE(GetPrinterA(printer, 2, nullptr, 0, &needed));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   std::vector<BYTE> block(needed);
   EXPECT_FALSE(GetPrinterA(printer, 2, block.data(), needed, &needed));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
 
-  winsim::FailSpoolerCall(SpoolerCall::kClosePrinter, ERROR_INVALID_HANDLE);
+  ASSERT_TRUE(winsim::FailNthCall("ClosePrinter", 1));
   EXPECT_FALSE(ClosePrinter(printer));
   EXPECT_EQ(winsim::OpenPrinterHandles(), 1u) << "a failed close leaves the handle open";
 
-  winsim::FailSpoolerCall(SpoolerCall::kEnumPortsA, ERROR_INVALID_PARAMETER);
+  ASSERT_TRUE(winsim::FailNthCall("EnumPortsA", 1, ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(EnumPortsA(nullptr, 2, nullptr, 0, &needed, &returned));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
-  winsim::ClearSpoolerFaults();
+  EXPECT_TRUE(winsim::ArmedFaults().empty());
   EXPECT_TRUE(ClosePrinter(printer));
   EXPECT_EQ(winsim::OpenPrinterHandles(), 0u);
+}
+
+TEST_F(SpoolerTest, OpenFaultsCanPickOnePrinterByName) {
+  SpoolerPrinter other;
+  other.name = "Talvo Kx100";
+  other.portName = "USB002";
+  winsim::AddSpoolerPrinter(other);
+  winsim::FaultPlan plan;
+  plan.argument = "Talvo Kx450";
+  plan.persist = true;
+  ASSERT_TRUE(winsim::FailCall("OpenPrinterA", plan));
+  HANDLE printer = nullptr;
+  EXPECT_FALSE(OpenPrinterA(const_cast<char*>("Talvo Kx450"), &printer, nullptr));
+  EXPECT_TRUE(OpenPrinterA(const_cast<char*>("Talvo Kx100"), &printer, nullptr));
+  EXPECT_TRUE(ClosePrinter(printer));
+  winsim::ClearFault("OpenPrinterA");
+  EXPECT_EQ(winsim::FaultsFired("OpenPrinterA"), 1u);
 }
 
 TEST_F(SpoolerTest, PortListAtLevelTwo) {
@@ -219,7 +242,7 @@ TEST_F(SpoolerTest, EmptyPortListNeedsNothing) {
 TEST_F(SpoolerTest, ResetForgetsPrintersPortsHandlesAndFaults) {
   Open("Talvo Kx450");
   winsim::AddSpoolerPort({"USB001"});
-  winsim::FailSpoolerCall(SpoolerCall::kEnumPortsA, ERROR_INVALID_PARAMETER);
+  winsim::FailEveryCall("EnumPortsA");
   winsim::ResetMachine();
   EXPECT_EQ(winsim::OpenPrinterHandles(), 0u);
   HANDLE printer = nullptr;

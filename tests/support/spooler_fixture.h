@@ -13,6 +13,11 @@ namespace tlmpu_test {
 
 class SpoolerMachineTest : public SimMachineTest {
  protected:
+  void TearDown() override {
+    EXPECT_TRUE(winsim::ArmedFaults().empty()) << "a fault was armed that never fired";
+    SimMachineTest::TearDown();
+  }
+
   // Everything of SimMachineTest, and no printer handle left open.
   void ExpectNothingLeftBehind() const {
     SimMachineTest::ExpectNothingLeftBehind();
