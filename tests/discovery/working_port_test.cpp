@@ -321,9 +321,13 @@ TEST_F(MonitorSearchTest, NeitherMonitorUsableFails) {
   viRuzEza_.missingSlot = 11;
   InstallTestMonitors(&vidirav_, &viRuzEza_);
   ExpectFailed(RunSearch(pulowWorkingPort));
-  winsim::RegisterModule("vidirav", {});  // no InitializeMonitorEx at all
-  winsim::UnregisterModule("ViRuzEza");
+  for (const char* file : {"vidirav", "vidirav.dll"})  // as InstallTestMonitors registers them
+    winsim::RegisterModule(file, {});                  // no InitializeMonitorEx at all
+  for (const char* file : {"ViRuzEza", "ViRuzEza.dll"})
+    winsim::UnregisterModule(file);
+  winsim::ClearCallLog();
   ExpectFailed(RunSearch(pulowWorkingPort));
+  EXPECT_EQ(winsim::CallCount("GetProcAddress InitializeMonitorEx"), 1u);
 }
 
 TEST_F(MonitorSearchTest, NetworkPortsAreNeverListedHere) {
