@@ -170,8 +170,10 @@ ULONG_PTR* WINAPI InitializeVknpap(HMODULE executable) {
   std::scoped_lock guard(winsim::MachineLock());
   Log("InitializeVKNPAP");
   State().initializeArgument = executable;
+  if (!State().build.returnsTable)
+    return nullptr;  // failed: nothing to uninitialise
   ++State().initializations;
-  return State().build.returnsTable ? State().table : nullptr;
+  return State().table;
 }
 
 DWORD WINAPI UninitializeVknpap() {

@@ -108,7 +108,7 @@ std::vector<std::string> NetworkLibraryCalls();
 void ClearNetworkLibraryCalls();
 // The argument of the last InitializeVKNPAP call.
 HMODULE NetworkLibraryInitializeArgument();
-// InitializeVKNPAP calls not yet matched by UninitializeVKNPAP.
+// Successful InitializeVKNPAP calls not yet matched by UninitializeVKNPAP.
 int NetworkLibraryInitializations();
 size_t OpenNetworkPorts();
 
