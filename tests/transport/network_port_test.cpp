@@ -9,7 +9,7 @@
 
 #include "frame/port_handle.h"
 #include "peers/network_port_library.h"
-#include "share/port_lock.h"
+#include "share/port_mutex.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
