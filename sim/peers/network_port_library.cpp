@@ -117,7 +117,7 @@ DWORD WINAPI WritePort(HANDLE handle, const BYTE* data, DWORD length, LPDWORD wr
   *written = 0;
   if (DWORD failure = Failure(*port, NetworkCall::kWritePort))
     return failure;
-  PrinterTakeWrite(port->Printer(), data, length);
+  port->Printer().TakeWrite(data, length);
   *written = Reported(*port, length);
   return 0;
 }
@@ -132,7 +132,7 @@ DWORD WINAPI ReadPort(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD read) {
   *read = 0;
   if (DWORD failure = Failure(*port, NetworkCall::kReadPort))
     return failure;
-  *read = Reported(*port, PrinterRead(port->Printer(), buffer, length));
+  *read = Reported(*port, port->Printer().ReadNow(buffer, length));
   return 0;
 }
 
@@ -146,9 +146,7 @@ DWORD WINAPI GetDeviceId(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD retu
   *returned = 0;
   if (DWORD failure = Failure(*port, NetworkCall::kGetDeviceId))
     return failure;
-  Bytes text;
-  if (PrinterDeviceId(port->Printer(), &text) != ERROR_SUCCESS)
-    return kNetworkPrinterFault;
+  std::string text = port->Printer().DeviceId();
   size_t copied = std::min<size_t>(text.size(), length);
   if (copied != 0)
     std::memcpy(buffer, text.data(), copied);
@@ -163,7 +161,8 @@ DWORD WINAPI ResetPort(HANDLE handle) {
     return kNetworkBadHandle;
   if (DWORD failure = Failure(*port, NetworkCall::kResetPort))
     return failure;
-  return PrinterSoftReset(port->Printer()) == ERROR_SUCCESS ? 0 : kNetworkPrinterFault;
+  port->Printer().TakeSoftReset();
+  return 0;
 }
 
 ULONG_PTR* WINAPI InitializeVknpap(HMODULE executable) {
@@ -218,7 +217,7 @@ void InstallNetworkLibrary(const NetworkLibraryBuild& build) {
 }
 
 NetworkPort::NetworkPort(std::string name)
-    : name_(std::move(name)), printer_(MakePortPrinter(name_)) {}
+    : name_(std::move(name)), printer_(std::make_unique<PortPrinter>()) {}
 
 bool NetworkPort::IsOpen() const {
   std::scoped_lock guard(winsim::MachineLock());

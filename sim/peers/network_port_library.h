@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "peers/peer_printer.h"
+#include "win32/machine.h"
 
 namespace simpeers {
 
@@ -39,7 +40,8 @@ inline constexpr DWORD kNetworkNoSuchPort = 0xE0010002;
 inline constexpr DWORD kNetworkPortBusy = 0xE0010003;
 inline constexpr DWORD kNetworkBadHandle = 0xE0010006;
 inline constexpr DWORD kNetworkBadParameter = 0xE0010057;
-inline constexpr DWORD kNetworkPrinterFault = 0xE001001F;  // the printer refused a request
+inline constexpr DWORD kNetworkPrinterFault =
+    0xE001001F;  // the printer did not carry out a request
 
 // Words of the interface table, by position.
 enum NetworkWord : size_t {
@@ -75,7 +77,7 @@ class NetworkPort {
  public:
   explicit NetworkPort(std::string name);
 
-  VirtualPrinter& Printer() { return *printer_; }
+  PortPrinter& Printer() { return *printer_; }
   const std::string& Name() const { return name_; }
   bool IsOpen() const;
 
@@ -90,7 +92,7 @@ class NetworkPort {
  private:
   friend struct NetworkPortControls;
   std::string name_;
-  std::shared_ptr<VirtualPrinter> printer_;
+  std::unique_ptr<PortPrinter> printer_;
   std::map<NetworkCall, DWORD> failures_;
   bool openWithoutPort_ = false;
   uint32_t overReport_ = 0;

@@ -1,30 +1,29 @@
-// How a peer reaches the printer behind one of its ports. The printer is
-// the virtual printer of sim/printer, kept off the USB class driver (it is
-// never plugged in): only the peer talks to it, through the calls below.
+// The printer behind a peer's port: a printer core whose host is the
+// simulated machine (its virtual clock and its lock). The peers poll: a
+// read takes what is readable at that moment, so no reader is ever woken.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 
-#include "printer/virtual_printer.h"
+#include "printer/core/printer_core.h"
 
 namespace simpeers {
 
 using simprinter::Bytes;
-using simprinter::VirtualPrinter;
 
-// A printer for the port of that name, answering with the printer's defaults.
-std::shared_ptr<VirtualPrinter> MakePortPrinter(const std::string& portName);
+class PortPrinter : private simprinter::PrinterHost, public simprinter::PrinterCore {
+ public:
+  PortPrinter();
+  ~PortPrinter() override;
 
-// Each returns the Win32 error of the printer's answer (ERROR_SUCCESS when it
-// answered), so a fault set on the printer reaches the peer's caller.
-DWORD PrinterDeviceId(VirtualPrinter& printer, Bytes* text);  // IEEE 1284 text, no length prefix
-DWORD PrinterStatus(VirtualPrinter& printer, Bytes* status);
-DWORD PrinterSoftReset(VirtualPrinter& printer);
-void PrinterTakeWrite(VirtualPrinter& printer, const uint8_t* data, size_t bytes);
-// Bytes of the next reply, at most `capacity`; 0 when nothing is queued.
-size_t PrinterRead(VirtualPrinter& printer, uint8_t* buffer, size_t capacity);
+  // Bytes of the next reply readable now, at most `capacity`; 0 when none is.
+  size_t ReadNow(uint8_t* buffer, size_t capacity);
+
+ private:
+  uint64_t NowMs() override;
+  void Lock() override;
+  void Unlock() override;
+};
 
 }  // namespace simpeers

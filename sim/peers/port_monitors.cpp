@@ -170,14 +170,14 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written)
       --busy;
     size_t taken = std::min<size_t>(PortControls::BusyBytesTaken(*port), length);
     if (taken != 0)
-      PrinterTakeWrite(port->Printer(), data, taken);
+      port->Printer().TakeWrite(data, taken);
     *written = static_cast<DWORD>(taken);
     winsim::AdvanceClock(PortControls::BusyCallMs(*port));
     SetLastError(ERROR_IO_DEVICE);
     return FALSE;
   }
   if (length != 0 && data != nullptr)
-    PrinterTakeWrite(port->Printer(), data, length);
+    port->Printer().TakeWrite(data, length);
   *written = Reported(*port, length);
   return TRUE;
 }
@@ -191,7 +191,7 @@ BOOL WINAPI ReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read) {
   *read = 0;
   if (Failing(*port, MonitorCall::kReadPort))
     return FALSE;
-  size_t got = buffer != nullptr ? PrinterRead(port->Printer(), buffer, length) : 0;
+  size_t got = buffer != nullptr ? port->Printer().ReadNow(buffer, length) : 0;
   *read = Reported(*port, got);
   return TRUE;
 }
@@ -236,15 +236,15 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE handle, DWORD controlCode, LPWSTR valu
     return FALSE;
   }
   Bytes answer;
-  DWORD error = ERROR_INVALID_PARAMETER;
-  if (controlCode == 17)
-    error = PrinterDeviceId(port->Printer(), &answer);
-  else if (controlCode == 0x22200C)
-    error = PrinterStatus(port->Printer(), &answer);
-  else if (controlCode == 7)
-    error = PrinterSoftReset(port->Printer());
-  if (error != ERROR_SUCCESS) {
-    SetLastError(error);
+  if (controlCode == 17) {
+    std::string text = port->Printer().DeviceId();
+    answer.assign(text.begin(), text.end());
+  } else if (controlCode == 0x22200C) {
+    answer = port->Printer().Status();
+  } else if (controlCode == 7) {
+    port->Printer().TakeSoftReset();
+  } else {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   size_t copied = std::min<size_t>(answer.size(), output != nullptr ? outputBytes : 0);
@@ -340,7 +340,7 @@ void InstallPortMonitor(PortMonitor monitor, const MonitorBuild& build) {
 }
 
 MonitorPort::MonitorPort(PortMonitor monitor, std::string name)
-    : monitor_(monitor), name_(std::move(name)), printer_(MakePortPrinter(name_)) {}
+    : monitor_(monitor), name_(std::move(name)), printer_(std::make_unique<PortPrinter>()) {}
 
 bool MonitorPort::IsOpen() const {
   std::scoped_lock guard(winsim::MachineLock());

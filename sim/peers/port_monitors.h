@@ -27,7 +27,14 @@
 #include <vector>
 
 #include "peers/peer_printer.h"
+#include "win32/machine.h"
 
+#ifndef ERROR_INVALID_FUNCTION
+#define ERROR_INVALID_FUNCTION 1L
+#endif
+#ifndef ERROR_GEN_FAILURE
+#define ERROR_GEN_FAILURE 31L
+#endif
 #ifndef ERROR_BUSY
 #define ERROR_BUSY 170L
 #endif
@@ -72,7 +79,7 @@ class MonitorPort {
  public:
   MonitorPort(PortMonitor monitor, std::string name);
 
-  VirtualPrinter& Printer() { return *printer_; }
+  PortPrinter& Printer() { return *printer_; }
   const std::string& Name() const { return name_; }
   bool IsOpen() const;
 
@@ -94,7 +101,7 @@ class MonitorPort {
   friend struct PortControls;
   PortMonitor monitor_;
   std::string name_;
-  std::shared_ptr<VirtualPrinter> printer_;
+  std::unique_ptr<PortPrinter> printer_;
   std::map<MonitorCall, DWORD> failures_;
   std::map<DWORD, DWORD> controlFailures_;
   uint32_t busyWrites_ = 0;
