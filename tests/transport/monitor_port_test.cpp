@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/port_handle.h"
 #include "peers/port_monitors.h"
+#include "printer/core/scripted_replies.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
@@ -145,6 +147,24 @@ TEST_F(MonitorPortTest, DataDeviceIdStatusAndResetThroughTheExports) {
                                  "ReadPort USBPRN01 64",
                                  "ReadPort USBPRN01 64",
                              }));
+}
+
+// The printer's protocol engine answers through the monitor; a reply due
+// later is there once the virtual clock has reached it.
+TEST_F(MonitorPortTest, PrinterEngineAnswersOnTheVirtualClock) {
+  auto script = std::make_shared<simprinter::ScriptedReplies>();
+  script->Add({"ping", {'p', 'o', 'n', 'g'}, false, 50, 0});
+  qs_->Printer().SetProtocol(script);
+  Open("QSUSBPRN07");
+  const uint8_t ping[] = {'p', 'i', 'n', 'g'};
+  uint8_t buffer[16];
+  uint32_t count = 0;
+  ASSERT_EQ(puWrite(handle_, ping, sizeof ping, &count, 0), 1u);
+  ASSERT_EQ(puRead(handle_, buffer, sizeof buffer, &count, 0), 1u);
+  EXPECT_EQ(count, 0u) << "not due yet";
+  Sleep(50);
+  ASSERT_EQ(puRead(handle_, buffer, sizeof buffer, &count, 0), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), count), "pong");
 }
 
 // The monitor is asked for at most 4095 bytes, one less than the buffer,

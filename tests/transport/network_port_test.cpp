@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/port_handle.h"
 #include "peers/network_port_library.h"
+#include "printer/core/scripted_replies.h"
 #include "share/port_mutex.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
@@ -231,6 +233,24 @@ TEST_F(NetworkPortTest, TransfersThroughTheExports) {
             (Calls{"writePort TLVKNP_A 4096", "readPort TLVKNP_A 64", "getDeviceId TLVKNP_A 64",
                    "resetPort TLVKNP_A"}))
       << "the device ID is asked with the caller's whole length";
+}
+
+// The printer's protocol engine answers through the library; a reply due
+// later is there once the virtual clock has reached it.
+TEST_F(NetworkPortTest, PrinterEngineAnswersOnTheVirtualClock) {
+  auto script = std::make_shared<simprinter::ScriptedReplies>();
+  script->Add({"ping", {'p', 'o', 'n', 'g'}, false, 50, 0});
+  port_->Printer().SetProtocol(script);
+  Open();
+  const uint8_t ping[] = {'p', 'i', 'n', 'g'};
+  uint8_t buffer[16];
+  uint32_t count = 0;
+  ASSERT_EQ(puWrite(handle_, ping, sizeof ping, &count, 0), 1u);
+  ASSERT_EQ(puRead(handle_, buffer, sizeof buffer, &count, 0), 1u);
+  EXPECT_EQ(count, 0u) << "not due yet";
+  Sleep(50);
+  ASSERT_EQ(puRead(handle_, buffer, sizeof buffer, &count, 0), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), count), "pong");
 }
 
 TEST_F(NetworkPortTest, InputPrimeOnWindows2000NeedsTheFlag) {
