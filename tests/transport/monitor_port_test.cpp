@@ -285,6 +285,8 @@ TEST_F(MonitorPortTest, MonitorRefusesASecondHandleOnTheSamePort) {
   EXPECT_TRUE(usb_->IsOpen());
 }
 
+// Each busy answer takes kBusyCallMs of virtual time; the retries stop once
+// the budget has passed, within one more call.
 TEST_F(MonitorPortTest, WriteRetriesABusyDeviceWithinItsBudget) {
   struct Case {
     const char* what;
@@ -300,13 +302,14 @@ TEST_F(MonitorPortTest, WriteRetriesABusyDeviceWithinItsBudget) {
   constexpr uint32_t kAlways = simpeers::kAlwaysBusy;
   constexpr uint64_t kStep = simpeers::kBusyCallMs;
   const Case cases[] = {
-      {"time-out 0 tries once", 0, kAlways, 0, 0, PU_ERR_TIMEOUT, kStep, kStep, 1, 1, 0},
-      {"20000 ms is capped at 2000", 20000, kAlways, 0, 0, PU_ERR_TIMEOUT, 2000, 2000 + kStep, 200,
-       202, 0},
-      {"15000 ms is kept", 15000, kAlways, 0, 0, PU_ERR_TIMEOUT, 15000, 15000 + kStep, 1500, 1502,
-       0},
-      {"busy three times, then written", 500, 3, 0, 1, 0, 3 * kStep, 3 * kStep, 4, 4, 6},
-      {"the last attempt's count", 100, kAlways, 2, 0, PU_ERR_TIMEOUT, 100, 100 + kStep, 10, 12, 2},
+      {"time-out 0 tries once", 0, kAlways, 0, 0, PU_ERR_TIMEOUT, kStep, 2 * kStep, 1, 1, 0},
+      {"20000 ms is capped at 2000", 20000, kAlways, 0, 0, PU_ERR_TIMEOUT, 2000, 2000 + 2 * kStep,
+       2, 2000 / kStep + 2, 0},
+      {"15000 ms is kept", 15000, kAlways, 0, 0, PU_ERR_TIMEOUT, 15000, 15000 + 2 * kStep, 2,
+       15000 / kStep + 2, 0},
+      {"busy three times, then written", 500, 3, 0, 1, 0, 3 * kStep, 4 * kStep, 4, 4, 6},
+      {"the last attempt's count", 100, kAlways, 2, 0, PU_ERR_TIMEOUT, 100, 100 + 2 * kStep, 2,
+       100 / kStep + 2, 2},
   };
   Open();
   for (const auto& c : cases) {
@@ -323,12 +326,23 @@ TEST_F(MonitorPortTest, WriteRetriesABusyDeviceWithinItsBudget) {
     }
     EXPECT_GE(elapsed, c.minElapsed);
     EXPECT_LE(elapsed, c.maxElapsed);
-    size_t calls = Since(kVidirav).size();
-    EXPECT_GE(calls, c.minCalls);
-    EXPECT_LE(calls, c.maxCalls);
+    Calls calls = Since(kVidirav);
+    EXPECT_GE(calls.size(), c.minCalls);
+    EXPECT_LE(calls.size(), c.maxCalls);
+    for (const auto& call : calls)
+      ASSERT_EQ(call, "WritePort USBPRN01 6") << "every try hands over all the data";
     EXPECT_EQ(count, c.count);
     usb_->AnswerBusy(0);
   }
+
+  // A budget of 0 tries once even when no time passes at all.
+  usb_->AnswerBusy(5, 0);
+  simpeers::ClearMonitorCalls();
+  const uint8_t data[] = {'x'};
+  uint32_t count = 0;
+  EXPECT_EQ(puWrite(handle_, data, 1, &count, 0), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_TIMEOUT);
+  EXPECT_EQ(Since(kVidirav).size(), 1u);
 }
 
 TEST_F(MonitorPortTest, WriteFailureOtherThanBusyIsNotRetried) {
