@@ -100,7 +100,7 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     uint64_t next = winsim::NextTimerDue();
     if (next == UINT64_MAX || next > deadline) {  // nothing due before the deadline
       if (deadline == UINT64_MAX) {
-        winsim::LogCall("deadlock");
+        winsim::ReportDeadlock();
         SetLastError(ERROR_OPERATION_ABORTED);
         return WAIT_FAILED;
       }

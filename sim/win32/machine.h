@@ -77,6 +77,9 @@ void EnableCallLog(bool enabled);
 std::vector<std::string> CallLog();
 size_t CallCount(const std::string& function);
 void ClearCallLog();
+// Waits reported as deadlocks since the process started: never reset, so a
+// test compares the count before and after (the test listener does).
+uint64_t DeadlocksReported();
 
 // ---- open objects
 size_t OpenKernelHandles();  // events, mutexes, mappings, files (kernel_objects.cpp)

@@ -112,7 +112,7 @@ BOOL FinishCall(DeviceFile& file, const std::shared_ptr<IoRequest>& request, LPD
   const OVERLAPPED& record = *request->overlapped;
   if (record.Internal == kStatusPending && !file.overlappedIo) {
     if (!RunClockUntil([&] { return record.Internal != kStatusPending; })) {
-      LogCall("deadlock");
+      ReportDeadlock();
       CompleteRequest(file, *request, ERROR_OPERATION_ABORTED, 0);
     }
   }
@@ -157,7 +157,7 @@ extern "C" BOOL WINAPI GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped,
       return FALSE;
     }
     if (!RunClockUntil([&] { return overlapped->Internal != kStatusPending; })) {
-      LogCall("deadlock");
+      ReportDeadlock();
       SetLastError(ERROR_OPERATION_ABORTED);
       return FALSE;
     }

@@ -25,4 +25,8 @@ bool CallLogEnabled();
 
 std::string HexValue(uintptr_t value);
 
+// A wait that nothing could ever end: on Windows the thread would hang. Logs
+// "deadlock" and counts it (DeadlocksReported); the caller then fails the wait.
+void ReportDeadlock();
+
 }  // namespace winsim

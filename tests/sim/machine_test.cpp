@@ -74,6 +74,7 @@ TEST_F(MachineTest, EventWaitsRunOnTheVirtualClock) {
   EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
   ResetEvent(event);
   // Nothing will ever signal it: a real process would hang; here it is reported.
+  tlmpu_test::ExpectDeadlocks(1);
   EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_FAILED);
   EXPECT_EQ(winsim::CallCount("deadlock"), 1u);
   CloseHandle(event);

@@ -580,6 +580,7 @@ TEST_F(UsbDriverTest, FileWithoutOverlappedFlagWaitsInsideTheCall) {
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(winsim::Now() - start, 50u);
   // A read that nothing will answer would hang; here it fails.
+  tlmpu_test::ExpectDeadlocks(1);
   uint8_t buffer[4];
   EXPECT_FALSE(ReadFile(file, buffer, 4, &count, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));

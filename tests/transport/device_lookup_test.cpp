@@ -128,6 +128,7 @@ TEST_F(DeviceLookupTest, FailuresAfterTheListStillCloseEverything) {
   winsim::AddUsbPrinterInterface(Printer(1, "\\\\?\\usb#a", "V", {}));
   winsim::FailDeviceListQuery(true);
   EXPECT_EQ(Lookup("USB001"), "(none)");
+  winsim::FailDeviceListQuery(false);
   ExpectNothingLeftBehind();
 }
 
