@@ -210,6 +210,27 @@ HostObjectFile::~HostObjectFile() {
   close(fd_);
 }
 
+// The same test as the destructor's: our shared lock turns exclusive only
+// when nobody else holds the file. A conversion that fails has dropped our
+// lock (flock converts by unlocking first), so it is taken again; under the
+// namespace lock nobody holds the file exclusively, so that succeeds.
+bool HostObjectFile::ReleaseNameUnlessShared() {
+  NamespaceLock lock(path_.root, /*createRoot=*/false);
+  if (!lock.ok())
+    return false;
+  if (!TakeExclusiveIfUnheld(fd_)) {
+    flock(fd_, LOCK_SH | LOCK_NB);
+    return false;
+  }
+  struct stat ours, named;
+  if (fstat(fd_, &ours) == 0 && stat(path_.file.c_str(), &named) == 0 &&
+      ours.st_dev == named.st_dev && ours.st_ino == named.st_ino) {
+    unlink(path_.file.c_str());
+  }
+  ForgetLiveNamedObject(path_.file);
+  return true;
+}
+
 HostHold HoldHostObject(const HostObjectPath& path, bool create) {
   HostHold hold;
   int fd = open(path.file.c_str(), O_RDWR | O_CLOEXEC);
@@ -276,6 +297,11 @@ void RememberLiveNamedObject(const std::string& hostFile,
                              const std::shared_ptr<KernelObject>& object) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   LiveObjects()[hostFile] = object;
+}
+
+void ForgetLiveNamedObject(const std::string& hostFile) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  LiveObjects().erase(hostFile);
 }
 
 std::string UsePrivateNamedObjectRoot() {

@@ -68,6 +68,11 @@ class HostObjectFile {
   HostObjectFile& operator=(const HostObjectFile&) = delete;
   int fd() const { return fd_; }
   const HostObjectPath& path() const { return path_; }
+  // When no other process holds the object, removes its name now, while
+  // this hold lives on (a mutex whose last handle closed while a live thread
+  // owns it): the next creator of the name makes a new object. False, with
+  // nothing changed, when another process holds it.
+  bool ReleaseNameUnlessShared();
 
  private:
   HostObjectPath path_;
@@ -98,6 +103,7 @@ DWORD ErrorFromErrno(int error);
 std::shared_ptr<KernelObject> FindLiveNamedObject(const std::string& hostFile);
 void RememberLiveNamedObject(const std::string& hostFile,
                              const std::shared_ptr<KernelObject>& object);
+void ForgetLiveNamedObject(const std::string& hostFile);
 
 // Null with `error` as the thread's last error.
 HANDLE FailWithError(DWORD error);

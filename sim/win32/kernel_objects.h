@@ -21,6 +21,12 @@ struct KernelObject {
   // outstanding requests here). A machine reset drops objects without it:
   // the records their callers passed in may be gone by then.
   virtual void OnClose() {}
+  // Called by CloseHandle when this process's last handle to the object
+  // has gone. The object itself may live on (a mutex owned by a live
+  // thread does).
+  virtual void OnLastHandleClosed() {}
+
+  uint32_t handles = 0;  // handles to it in the handle table; kept by InsertHandle and CloseHandle
 };
 
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);

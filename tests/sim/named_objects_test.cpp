@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -190,6 +191,8 @@ TEST_F(NamedObjectsTest, OwnershipBelongsToOneThreadAndIsRecursive) {
   EXPECT_FALSE(ReleaseMutex(mutex));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
   EXPECT_EQ(WaitFromOtherThread(mutex, 0), WAIT_OBJECT_0);  // that thread ended owning it
+  EXPECT_EQ(WaitForSingleObject(alias, 0), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(mutex));
 
   // Created owned, the creator owns it; an existing mutex ignores the request.
   HANDLE initial = NewMutex("initial", TRUE);
@@ -293,6 +296,71 @@ TEST_F(NamedObjectsTest, AnOwnerThatDiesLeavesTheMutexAbandoned) {
   EXPECT_EQ(next.Send("mutex Global\\guard"), "ok 183");
   EXPECT_EQ(next.Send("wait Global\\guard 0"), "ok 0");
   CloseHandle(mutex);
+  ExpectNothingLeftBehind();
+}
+
+// Ownership belongs to a thread: a thread that ends owning a mutex leaves it
+// abandoned for the next owner, named or not.
+TEST_F(NamedObjectsTest, AnOwnerThreadThatEndsLeavesTheMutexAbandoned) {
+  for (const char* name : {"ended", ""}) {
+    SCOPED_TRACE(name);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name[0] != '\0' ? name : nullptr);
+    EXPECT_EQ(WaitFromOtherThread(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED);
+    EXPECT_EQ(WaitFromOtherThread(mutex, 0), WAIT_TIMEOUT) << "this thread owns it now";
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(WaitFromOtherThread(mutex, 0), WAIT_OBJECT_0) << "no longer abandoned";
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED) << "that thread ended owning it";
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+  }
+  ExpectNothingLeftBehind();
+}
+
+// Closing its last handle does not release a mutex: while another process
+// holds the object it stays owned until its owner thread (or process) ends.
+TEST_F(NamedObjectsTest, OwnershipOutlivesTheOwnersLastHandle) {
+  SimChild child;
+  ASSERT_EQ(child.Send("mutex Global\\kept"), "ok 0");
+  std::promise<void> closed, mayEnd;
+  std::thread owner([&] {
+    HANDLE mutex = NewMutex("Global\\kept");
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(mutex));
+    closed.set_value();
+    mayEnd.get_future().wait();
+  });
+  closed.get_future().wait();
+  EXPECT_EQ(winsim::OpenKernelHandles(), baseline_.kernelHandles);
+  EXPECT_EQ(child.Send("wait Global\\kept 0"), "ok 258") << "still owned by a live thread";
+  HANDLE again = NewMutex("Global\\kept");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT);
+  mayEnd.set_value();
+  owner.join();
+  EXPECT_EQ(child.Send("wait Global\\kept 0"), "ok 128") << "its owner ended";
+  EXPECT_EQ(child.Send("release Global\\kept"), "ok");
+
+  // The same across processes: the child owns it and drops its only handle.
+  ASSERT_EQ(child.Send("wait Global\\kept 0"), "ok 0");
+  ASSERT_EQ(child.Send("drop Global\\kept"), "ok");
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(child.Send("exit"), "ok");
+  child.Kill();
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(again));
+  CloseHandle(again);
+
+  // With no other holder the object goes with its last handle, owned or not.
+  HANDLE solo = NewMutex("Global\\solo", TRUE);
+  EXPECT_TRUE(CloseHandle(solo));
+  EXPECT_FALSE(winsim::NamedMutexExists("Global\\solo"));
+  solo = NewMutex("Global\\solo");
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(WaitFromOtherThread(solo, 0), WAIT_OBJECT_0) << "a new mutex, not the owned one";
+  EXPECT_EQ(WaitForSingleObject(solo, 0), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(solo));
+  CloseHandle(solo);
   ExpectNothingLeftBehind();
 }
 
