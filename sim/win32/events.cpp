@@ -13,6 +13,7 @@
 
 #include "clock.h"
 #include "faults.h"
+#include "host_namespace.h"
 #include "host_wait.h"
 #include "machine.h"
 #include "sim_internal.h"
@@ -43,6 +44,12 @@ extern "C" HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL man
     SetLastError(*error);
     return nullptr;
   }
+  // Named events are not simulated: refused rather than made unshared.
+  if (name != nullptr && name[0] != '\0') {
+    SetLastError(winsim::RefusedObjectName(name).value_or(ERROR_NOT_SUPPORTED));
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
   return winsim::InsertHandle(std::make_shared<EventObject>(manualReset != 0, initialState != 0));
 }
 

@@ -174,6 +174,8 @@ extern "C" HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR nam
     return winsim::FailWithError(*error);
   if (objectName.empty())
     return winsim::FailWithError(ERROR_INVALID_PARAMETER);
+  if (auto refused = winsim::RefusedObjectName(objectName))
+    return winsim::FailWithError(*refused);
   winsim::HostObjectPath path = winsim::ResolveObjectName(objectName, winsim::kHostKindMapping);
   if (auto live = winsim::FindLiveNamedObject(path.file))
     return winsim::InsertHandle(live);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kGlobalPrefix[] = "Global\\";
 constexpr char kLocalPrefix[] = "Local\\";
+constexpr size_t kMaxPath = 260;  // MAX_PATH
 // Encoded names longer than this are cut and completed with a hash of the
 // whole name, so any Windows name fits in a host file name.
 constexpr size_t kMaxEncodedName = 200;
@@ -120,6 +121,21 @@ void SetSessionId(uint32_t session) {
 uint32_t SessionId() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   return State().session;
+}
+
+// The name is converted to UTF-16 in a buffer of MAX_PATH + 1 characters,
+// the prefix included.
+std::optional<DWORD> RefusedObjectName(const std::string& name) {
+  if (name.size() > kMaxPath)
+    return ERROR_FILENAME_EXCED_RANGE;
+  size_t start = 0;
+  if (StartsWith(name, kGlobalPrefix))
+    start = sizeof kGlobalPrefix - 1;
+  else if (StartsWith(name, kLocalPrefix))
+    start = sizeof kLocalPrefix - 1;
+  if (name.find('\\', start) != std::string::npos)
+    return ERROR_PATH_NOT_FOUND;
+  return std::nullopt;
 }
 
 // Windows compares the prefixes exactly as written here.
@@ -271,6 +287,24 @@ HostHold HoldHostObject(const HostObjectPath& path, bool create) {
   }
   hold.file = std::make_unique<HostObjectFile>(path, fd);
   return hold;
+}
+
+size_t HeldNamedObjects() {
+  std::string root = NamedObjectRoot();
+  NamespaceLock lock(root, /*createRoot=*/false);
+  if (!lock.ok())
+    return 0;
+  size_t held = 0;
+  std::error_code error;
+  for (const auto& space : std::filesystem::directory_iterator(root, error)) {
+    if (!space.is_directory())
+      continue;
+    for (const auto& object : std::filesystem::directory_iterator(space.path(), error)) {
+      HostObjectPath path{root, space.path().string(), object.path().string()};
+      held += HostObjectHeld(path) ? 1 : 0;
+    }
+  }
+  return held;
 }
 
 bool HostObjectHeld(const HostObjectPath& path) {

@@ -136,6 +136,10 @@ bool NamedMutexExists(const std::string& name);
 std::optional<std::vector<uint8_t>> ReadNamedMapping(const std::string& name);
 // Views of file mappings this process has mapped and not unmapped.
 size_t OpenMappedViews();
+// Named objects that exist now under the root, in every namespace, held by
+// this process or another (the files of objects whose holders all died do
+// not count).
+size_t HeldNamedObjects();
 
 // Fault injection: calls of `call` on the object named `name` (exactly as
 // passed to the call; for MapViewOfFile the name of the mapping, "" for an

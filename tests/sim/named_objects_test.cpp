@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,7 +70,6 @@ TEST_F(NamedObjectsTest, NamesAreKeptApartAndStayInTheirNamespace) {
   const std::vector<std::string> names = {
       "Global\\objectfilemutex_tlmshare-USB001-0b98017c",
       "Global\\objectfilemutex_tlmshare-USB001:-0b98017c",
-      "a\\b",
       "a_b",
       "a%5Cb",
       "a:b",
@@ -79,16 +77,16 @@ TEST_F(NamedObjectsTest, NamesAreKeptApartAndStayInTheirNamespace) {
       "../../escape",
       "..",
       ".",
-      "Global\\..\\..\\escape",
-      std::string(300, 'n'),
-      std::string(300, 'n') + "x",
-      std::string(120, '\\'),
+      "Global\\..",
+      std::string(260, 'n'),  // MAX_PATH characters: the longest name there is
+      std::string(259, 'n') + "x",
+      "Global\\" + std::string(253, '.'),
+      "Global\\" + std::string(252, '.') + "/",
   };
-  // Object files, checked to lie directly inside a namespace's directory.
+  // Object files must lie directly inside a namespace's directory.
   namespace fs = std::filesystem;
   const fs::path root = winsim::NamedObjectRoot();
-  auto objectFiles = [&] {
-    std::set<fs::path> files;
+  auto expectOnlyNamespaceFiles = [&] {
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       fs::path relative = fs::relative(entry.path(), root);
       const std::string top = relative.begin()->string();
@@ -98,18 +96,16 @@ TEST_F(NamedObjectsTest, NamesAreKeptApartAndStayInTheirNamespace) {
         EXPECT_EQ(relative, top) << "no directory below a namespace";
       } else if (relative != "namespace.lock") {
         EXPECT_EQ(std::distance(relative.begin(), relative.end()), 2) << relative;
-        files.insert(relative);
       }
     }
-    return files;
   };
-  const std::set<fs::path> before = objectFiles();
+  const size_t heldBefore = winsim::HeldNamedObjects();
   std::vector<HANDLE> handles;
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     handles.push_back(NewMutex(name));
     ASSERT_NE(handles.back(), nullptr);
-    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(GetLastError(), 0u) << "a new object: no other name led to it";
   }
   for (const auto& name : names) {
     SCOPED_TRACE(name);
@@ -117,14 +113,49 @@ TEST_F(NamedObjectsTest, NamesAreKeptApartAndStayInTheirNamespace) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     CloseHandle(again);
   }
-  size_t added = 0;
-  for (const auto& file : objectFiles())
-    added += before.count(file) == 0 ? 1 : 0;
-  EXPECT_EQ(added, names.size()) << "one file per object, none outside the root";
+  expectOnlyNamespaceFiles();
+  EXPECT_EQ(winsim::HeldNamedObjects(), heldBefore + names.size())
+      << "one object per name, all under the root";
   for (HANDLE handle : handles)
     CloseHandle(handle);
   for (const auto& name : names)
     EXPECT_FALSE(winsim::NamedMutexExists(name)) << name;
+  EXPECT_EQ(winsim::HeldNamedObjects(), heldBefore);
+  ExpectNothingLeftBehind();
+}
+
+// As Windows does: a '\' after the namespace prefix names a directory of
+// the object namespace that does not exist, and a name is at most MAX_PATH
+// characters, its prefix included.
+TEST_F(NamedObjectsTest, NamesWindowsRefusesAreRefused) {
+  struct Case {
+    std::string name;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"a\\b", ERROR_PATH_NOT_FOUND},
+      {"\\a", ERROR_PATH_NOT_FOUND},
+      {"Global\\a\\b", ERROR_PATH_NOT_FOUND},
+      {"Local\\a\\b", ERROR_PATH_NOT_FOUND},
+      {"Global\\..\\..\\escape", ERROR_PATH_NOT_FOUND},
+      {"Global\\objectfilemutex_tlmshare-\\\\srv\\p-0b98017c", ERROR_PATH_NOT_FOUND},
+      {std::string(120, '\\'), ERROR_PATH_NOT_FOUND},
+      {std::string(261, 'n'), ERROR_FILENAME_EXCED_RANGE},
+      {"Global\\" + std::string(254, 'n'), ERROR_FILENAME_EXCED_RANGE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_EQ(NewMutex(c.name), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(NewMapping(c.name, 8), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, c.name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(CreateEventA(nullptr, TRUE, FALSE, c.name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_EQ(winsim::HeldNamedObjects(), 0u);
   ExpectNothingLeftBehind();
 }
 
