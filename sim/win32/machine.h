@@ -37,6 +37,9 @@ void FailVersionQuery(bool fail);
 
 // ---- virtual clock (clock.cpp: Sleep, GetTickCount; timers.cpp runs what
 // is scheduled on it; events.cpp and overlapped_io.cpp wait on it)
+// Milliseconds a GetTickCount call costs: the clock moves on that much after
+// each read, so code that polls the tick without sleeping sees time pass.
+inline constexpr uint64_t kTickReadCostMs = 1;
 uint64_t Now();                     // milliseconds since the simulated boot
 void SetTickCount(uint32_t ticks);  // the low 32 bits of the clock, e.g. to test wrap
 void AdvanceClock(uint64_t milliseconds);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/sim_fixture.h"
+#include "win32/clock.h"
 
 namespace {
 
@@ -17,11 +18,32 @@ int Answer() {
 
 TEST_F(MachineTest, TickCountWrapsAfter32Bits) {
   winsim::SetTickCount(0xFFFFFFF0u);
-  DWORD start = GetTickCount();
+  DWORD start = GetTickCount();  // and a millisecond passes
   Sleep(0x20);
-  EXPECT_EQ(GetTickCount(), 0x10u);
-  EXPECT_EQ(static_cast<DWORD>(GetTickCount() - start), 0x20u) << "elapsed time survives the wrap";
+  DWORD end = GetTickCount();
+  EXPECT_EQ(end, 0x11u);
+  EXPECT_EQ(static_cast<DWORD>(end - start), 0x21u) << "elapsed time survives the wrap";
   EXPECT_EQ(winsim::TotalSlept(), 0x20u);
+}
+
+// Code that polls the tick without sleeping ends, as it would on Windows
+// where time passes between calls; what falls due meanwhile happens.
+TEST_F(MachineTest, TheClockMovesForCodeThatWatchesTheTick) {
+  bool fired = false;
+  winsim::ScheduleAt(winsim::Now() + 40, [&] { fired = true; });
+  const uint64_t before = winsim::Now();
+  uint32_t reads = 0;
+  auto tick = [&] {
+    ++reads;
+    return GetTickCount();
+  };
+  const DWORD start = tick();
+  while (tick() - start < 100) {
+  }
+  EXPECT_EQ(reads, 101u) << "the start and one read per millisecond";
+  EXPECT_EQ(winsim::Now() - before, 101 * winsim::kTickReadCostMs);
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(winsim::TotalSlept(), 0u);
 }
 
 TEST_F(MachineTest, ModulesLoadOnlyByFullPathIntoTheSystemDirectory) {
