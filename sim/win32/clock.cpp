@@ -52,9 +52,15 @@ uint64_t TotalSlept() {
 
 }  // namespace winsim
 
+// Sleep(INFINITE) never returns on Windows: it is reported as a deadlock
+// and returns at once.
 extern "C" void WINAPI Sleep(DWORD milliseconds) {
   winsim::LogCall("Sleep", std::to_string(milliseconds));
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  if (milliseconds == INFINITE) {
+    winsim::ReportDeadlock();
+    return;
+  }
   winsim::State().slept += milliseconds;
   winsim::AdvanceClock(milliseconds);
 }

@@ -34,6 +34,10 @@ struct IoRequest {
 
 struct DeviceFile : KernelObject {
   const char* Kind() const override { return "file"; }
+  // The file object itself is signalled when a request on it completes and
+  // reset when one starts, as on Windows; a wait on it does not reset it.
+  bool IsSignalled() const override { return signalled; }
+  bool signalled = false;
   // Closing a device file cancels what is outstanding on it.
   void OnClose() override;
 

@@ -94,7 +94,7 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     return host->WaitOnHost(milliseconds);
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   auto waitable = winsim::FindHandle(object);
-  if (!waitable) {
+  if (!waitable || !waitable->Waitable()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }

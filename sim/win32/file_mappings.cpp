@@ -42,6 +42,7 @@ class FileMappingObject : public KernelObject {
       close(anonymousFd_);
   }
   const char* Kind() const override { return "file mapping"; }
+  bool Waitable() const override { return false; }
   const std::string& name() const { return name_; }
   int fd() const { return file_ ? file_->fd() : anonymousFd_; }
   size_t size() const { return size_; }

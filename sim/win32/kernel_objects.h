@@ -12,6 +12,8 @@ namespace winsim {
 struct KernelObject {
   virtual ~KernelObject() = default;
   virtual const char* Kind() const = 0;
+  // Whether WaitForSingleObject accepts it (a file mapping is not waitable).
+  virtual bool Waitable() const { return true; }
   // Waitable objects say whether a wait on them would end now.
   virtual bool IsSignalled() const { return false; }
   // Called once a wait on the object has ended signalled (auto-reset events,

@@ -18,10 +18,10 @@
 //   of a cancelled request reaches the device.
 // - GetOverlappedResult without waiting fails with ERROR_IO_INCOMPLETE while
 //   Internal reads STATUS_PENDING. Waiting waits for the record's event (for
-//   the file when the record has none) and then reports the record: an
-//   event signalled while the request is still pending gives FALSE with
-//   ERROR_IO_PENDING. A wait that nothing will ever end is reported as a
-//   deadlock and fails with ERROR_OPERATION_ABORTED instead of hanging.
+//   the file when the record has none: a file is signalled when any request
+//   on it completes) and then reports the record: a wait ended while the
+//   request is still pending gives FALSE with ERROR_IO_PENDING. A wait that nothing will ever end
+//   is reported as a deadlock and fails with ERROR_OPERATION_ABORTED instead of hanging.
 #include <algorithm>
 #include <functional>
 
@@ -104,6 +104,7 @@ void StartRequest(DeviceFile& file, const std::shared_ptr<IoRequest>& request) {
     request->overlapped = &request->own;
   request->overlapped->Internal = kStatusPending;
   ResetRecordEvent(request->overlapped);
+  file.signalled = false;
   file.pending.push_back(request);
 }
 
@@ -125,6 +126,7 @@ void CompleteRequest(DeviceFile& file, IoRequest& request, DWORD error, DWORD co
   request.overlapped->InternalHigh = request.count;
   request.overlapped->Internal = StatusOf(error);
   SignalEventHandle(request.overlapped->hEvent);
+  file.signalled = true;
 }
 
 void CompleteAllRequests(DeviceFile& file, DWORD error) {
@@ -205,11 +207,12 @@ extern "C" BOOL WINAPI GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped,
       }
       event->OnWaitSatisfied();
     } else {
-      if (FindDeviceFile(file) == nullptr) {
+      auto deviceFile = FindDeviceFile(file);
+      if (deviceFile == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
       }
-      if (!RunClockUntil([&] { return overlapped->Internal != kStatusPending; })) {
+      if (!RunClockUntil([&] { return deviceFile->IsSignalled(); })) {
         ReportDeadlock();
         SetLastError(ERROR_OPERATION_ABORTED);
         return FALSE;

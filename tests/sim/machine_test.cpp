@@ -87,6 +87,38 @@ TEST_F(MachineTest, HeapFailsTheChosenAllocationOnly) {
   ExpectNothingLeftBehind();
 }
 
+// Rules of Windows the library must not be spared, though it keeps them
+// today: garbage in blocks asked for without GMEM_ZEROINIT, no waiting on a
+// file mapping, no waking from Sleep(INFINITE), the ANSI code page's own
+// letters.
+TEST_F(MachineTest, WindowsRulesOutsideWhatTheLibraryDoes) {
+  auto* unset = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, 8));
+  ASSERT_NE(unset, nullptr);
+  EXPECT_NE(unset[0] | unset[7], 0) << "only GMEM_ZEROINIT promises zeros";
+  GlobalFree(unset);
+
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, nullptr);
+  EXPECT_EQ(WaitForSingleObject(mapping, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  CloseHandle(mapping);
+
+  tlmpu_test::ExpectDeadlocks(1);
+  const uint64_t before = winsim::Now();
+  Sleep(INFINITE);
+  EXPECT_EQ(winsim::CallCount("deadlock"), 1u);
+  EXPECT_EQ(winsim::Now(), before);
+
+  WCHAR wide[5] = {};
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, "\x80\x81\x9f\xe9", -1, wide, 5), 5);
+  EXPECT_EQ(wide[0], 0x20AC);  // the euro sign
+  EXPECT_EQ(wide[1], 0x0081);  // unassigned: the control character of its value
+  EXPECT_EQ(wide[2], 0x0178);
+  EXPECT_EQ(wide[3], 0x00E9);
+  char text[] = "a\x9a\xe9\xff\xf7";
+  EXPECT_STREQ(CharUpperA(text), "A\x8a\xc9\x9f\xf7");
+  ExpectNothingLeftBehind();
+}
+
 TEST_F(MachineTest, EventWaitsRunOnTheVirtualClock) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   uint64_t start = winsim::Now();

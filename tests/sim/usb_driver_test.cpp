@@ -468,6 +468,23 @@ TEST_F(UsbDriverTest, WaitingForAResultWaitsForTheRecordsEvent) {
   EXPECT_TRUE(GetOverlappedResult(file, &io.record, &count, TRUE));
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(winsim::Now() - start, 500u);
+
+  // Without an event the wait is for the file, which any completion on it
+  // signals.
+  OVERLAPPED slow{}, quick{};
+  printer_->SetWriteTiming(IoTiming::After(500));
+  EXPECT_FALSE(WriteFile(file, "slow", 4, &count, &slow));
+  printer_->SetWriteTiming(IoTiming::After(100));
+  EXPECT_FALSE(WriteFile(file, "ab", 2, &count, &quick));
+  start = winsim::Now();
+  EXPECT_FALSE(GetOverlappedResult(file, &slow, &count, TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING)) << "the quick one ended the wait";
+  EXPECT_EQ(winsim::Now() - start, 100u);
+  EXPECT_TRUE(GetOverlappedResult(file, &quick, &count, TRUE));
+  EXPECT_EQ(count, 2u);
+  winsim::AdvanceClock(400);
+  EXPECT_TRUE(GetOverlappedResult(file, &slow, &count, FALSE));
+  EXPECT_EQ(count, 4u);
   CloseHandle(file);
 }
 
