@@ -19,23 +19,20 @@ void XmlOpenElementsRelease(XmlOpenElements* open) {
   XmlOpenElementsInit(open);
 }
 
-bool XmlOpenElementsPush(XmlOpenElements* open, const XmlOpenElement& element) {
-  if (open->depth == open->capacity) {
-    // Doubling: a document that nests past the inline stack costs one block
-    // per doubling of its depth.
-    if (open->capacity > SIZE_MAX / 2 / sizeof(XmlOpenElement))
-      return false;
-    size_t grown = open->capacity * 2;
-    auto* larger = static_cast<XmlOpenElement*>(AllocZeroed(grown * sizeof(XmlOpenElement)));
-    if (larger == nullptr)
-      return false;
-    std::memcpy(larger, open->items, open->depth * sizeof(XmlOpenElement));
-    if (open->items != open->inlineItems)
-      FreeBlock(open->items);
-    open->items = larger;
-    open->capacity = grown;
-  }
-  open->items[open->depth++] = element;
+// Doubling: a document that nests past the inline stack costs one block per
+// doubling of its depth.
+bool XmlOpenElementsGrow(XmlOpenElements* open) {
+  if (open->capacity > SIZE_MAX / 2 / sizeof(XmlOpenElement))
+    return false;
+  size_t grown = open->capacity * 2;
+  auto* larger = static_cast<XmlOpenElement*>(AllocZeroed(grown * sizeof(XmlOpenElement)));
+  if (larger == nullptr)
+    return false;
+  std::memcpy(larger, open->items, open->depth * sizeof(XmlOpenElement));
+  if (open->items != open->inlineItems)
+    FreeBlock(open->items);
+  open->items = larger;
+  open->capacity = grown;
   return true;
 }
 

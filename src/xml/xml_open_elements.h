@@ -31,8 +31,15 @@ struct XmlOpenElements {
 void XmlOpenElementsInit(XmlOpenElements* open);
 void XmlOpenElementsRelease(XmlOpenElements* open);
 
+bool XmlOpenElementsGrow(XmlOpenElements* open);
+
 // False when a deeper stack cannot be had; the stack is then unchanged.
-bool XmlOpenElementsPush(XmlOpenElements* open, const XmlOpenElement& element);
+inline bool XmlOpenElementsPush(XmlOpenElements* open, const XmlOpenElement& element) {
+  if (open->depth == open->capacity && !XmlOpenElementsGrow(open))
+    return false;
+  open->items[open->depth++] = element;
+  return true;
+}
 
 inline XmlOpenElement& XmlOpenElementsTop(XmlOpenElements* open) {
   return open->items[open->depth - 1];

@@ -3,22 +3,9 @@
 #include <cstring>
 
 #include "frame/heap_block.h"
+#include "xml/xml_bytes.h"
 
 namespace tlmpu {
-namespace {
-
-// Leading bytes that `a` and `b` share, of at most `count`; eight at a time
-// while they agree.
-size_t CommonPrefix(const char* a, const char* b, size_t count) {
-  size_t i = 0;
-  while (count - i >= 8 && std::memcmp(a + i, b + i, 8) == 0)
-    i += 8;
-  while (i < count && a[i] == b[i])
-    ++i;
-  return i;
-}
-
-}  // namespace
 
 bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t recordCount) {
   matcher->entries = matcher->inlineEntries;
@@ -38,6 +25,7 @@ bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t re
     if (records[i].path != nullptr)
       matcher->entries[matcher->count++] = {records[i].path, records[i].pathLength, 0, &records[i]};
   }
+  matcher->agreeing = matcher->count;  // every path agrees with the empty one
   return true;
 }
 
@@ -46,18 +34,20 @@ void XmlMatcherRelease(XmlPathMatcher* matcher) {
     FreeBlock(matcher->entries);
   matcher->entries = matcher->inlineEntries;
   matcher->count = 0;
+  matcher->agreeing = 0;
 }
 
-void XmlMatcherAppend(XmlPathMatcher* matcher, const char* bytes, size_t count) {
+void XmlMatcherCompare(XmlPathMatcher* matcher, const char* bytes, size_t count) {
   const size_t at = matcher->pathLength;
+  uint32_t agreeing = 0;
   for (uint32_t i = 0; i < matcher->count; ++i) {
     XmlMatchEntry& e = matcher->entries[i];
-    if (e.agreed != at)
+    if (e.agreed != at || e.pathLength - at < count || !XmlSameBytes(e.path + at, bytes, count))
       continue;
-    size_t room = e.pathLength - at;
-    e.agreed =
-        static_cast<uint32_t>(at + CommonPrefix(e.path + at, bytes, count < room ? count : room));
+    e.agreed = static_cast<uint32_t>(at + count);
+    ++agreeing;
   }
+  matcher->agreeing = agreeing;
   matcher->pathLength = at + count;
 }
 

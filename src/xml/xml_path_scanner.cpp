@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "xml/xml_bytes.h"
 #include "xml/xml_namespaces.h"
 #include "xml/xml_open_elements.h"
 #include "xml/xml_path_matcher.h"
@@ -32,6 +33,17 @@ struct XmlScanner {
 bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// Bytes that end an element name in a start tag (white space and ">"), and
+// ":", whose first place the scan of the name notes on the way.
+struct XmlNameStops {
+  bool stops[256];
+  constexpr XmlNameStops() : stops() {
+    for (const char* c = " \t\r\n>:"; *c != 0; ++c)
+      stops[static_cast<unsigned char>(*c)] = true;
+  }
+};
+constexpr XmlNameStops kNameStops;
 
 bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -82,7 +94,7 @@ int FindBoundRow(const XmlScanner& s, const char* prefix, size_t length) {
     return -1;
   for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
     const XmlPrefixBinding& b = s.bindings[row];
-    if (b.prefix != nullptr && SameBytes(b.prefix, b.length, prefix, length))
+    if (b.prefix != nullptr && b.length == length && XmlSameBytes(b.prefix, prefix, length))
       return row;
   }
   return -1;
@@ -320,10 +332,14 @@ int32_t OpenElement(XmlScanner& s, uint32_t at, uint32_t* p) {
   const uint32_t nameAt = at + 1;
   uint32_t colon = UINT32_MAX;
   uint32_t i = nameAt;
-  while (i < n && d[i] != '>' && !IsWhiteSpace(d[i])) {
-    if (d[i] == ':' && colon == UINT32_MAX)
+  for (; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(d[i]);
+    if (!kNameStops.stops[c])
+      continue;
+    if (c != ':')
+      break;
+    if (colon == UINT32_MAX)
       colon = i - nameAt;
-    ++i;
   }
   uint32_t close = i < n && d[i] == '>' ? i : FindByte(d, i, n, '>');
   if (close == n)
@@ -365,9 +381,13 @@ int32_t CloseElement(XmlScanner& s, uint32_t at, uint32_t* p) {
     // The start tag's name holds no ">", so a ">" right after the same
     // bytes is the first one.
     if (n - nameAt > top.nameLength && d[nameAt + top.nameLength] == '>' &&
-        std::memcmp(d + nameAt, d + top.nameAt, top.nameLength) == 0) {
+        XmlSameBytes(d + nameAt, d + top.nameAt, top.nameLength)) {
       *p = nameAt + top.nameLength;
       MarkEmpty(s, XML_PATH_EMPTY_END_TAG, at);
+      // With no prefix bound since the start tag, the same bytes mean the
+      // same name in the path.
+      if (top.boundRows == s.boundRows)
+        return FinishPop(s, nameAt, top.nameLength);
       return PopElement(s, nameAt, top.nameLength);
     }
   }
