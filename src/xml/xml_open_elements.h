@@ -17,6 +17,8 @@ struct XmlOpenElement {
   uint8_t boundRows;  // prefixes bound when the name went into the path
 };
 
+inline constexpr int8_t kXmlRowNotLookedUp = -2;
+
 // Deep enough for every IVEC document without a heap block.
 inline constexpr size_t kXmlInlineOpenElements = 32;
 

@@ -40,7 +40,12 @@ struct XmlPathMatcher {
   // as in every subtree no record looks into, growing the path and asking
   // for a match cost nothing.
   uint32_t agreeing;
-  size_t pathLength;  // bytes of the current path
+  uint32_t highestAgreed;  // the highest `agreed` of all entries
+  // Bytes of the current path. While no entry agrees, it only has to grow
+  // with every piece and come back to each cut: no entry's mark lies beyond
+  // the point where the last one stopped agreeing, so the exact length of
+  // what follows is never looked at, and callers may add raw byte counts.
+  size_t pathLength;
   XmlMatchEntry inlineEntries[kXmlInlineMatchEntries];
 };
 
@@ -49,28 +54,34 @@ struct XmlPathMatcher {
 bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t recordCount);
 void XmlMatcherRelease(XmlPathMatcher* matcher);
 
-void XmlMatcherCompare(XmlPathMatcher* matcher, const char* bytes, size_t count);
+// One piece: a separator byte (none when zero), then a head and a tail,
+// either of which may be empty.
+struct XmlPathPiece {
+  char separator;
+  const char* head;
+  size_t headLength;
+  const char* tail;
+  size_t tailLength;
+};
 
-// The current path grows by `count` bytes.
-inline void XmlMatcherAppend(XmlPathMatcher* matcher, const char* bytes, size_t count) {
+void XmlMatcherCompare(XmlPathMatcher* matcher, const XmlPathPiece& piece);
+
+// The current path grows by a piece.
+inline void XmlMatcherAppend(XmlPathMatcher* matcher, const XmlPathPiece& piece) {
   if (matcher->agreeing == 0)
-    matcher->pathLength += count;
+    matcher->pathLength += (piece.separator != 0) + piece.headLength + piece.tailLength;
   else
-    XmlMatcherCompare(matcher, bytes, count);
+    XmlMatcherCompare(matcher, piece);
 }
+
+void XmlMatcherCut(XmlPathMatcher* matcher, size_t length);
 
 // The current path is cut back to its first `length` bytes.
 inline void XmlMatcherTruncate(XmlPathMatcher* matcher, size_t length) {
-  uint32_t agreeing = 0;
-  for (uint32_t i = 0; i < matcher->count; ++i) {
-    XmlMatchEntry& e = matcher->entries[i];
-    if (e.agreed >= length) {
-      e.agreed = static_cast<uint32_t>(length);
-      ++agreeing;
-    }
-  }
-  matcher->agreeing = agreeing;
-  matcher->pathLength = length;
+  if (matcher->agreeing == 0 && length > matcher->highestAgreed)
+    matcher->pathLength = length;  // no mark reaches the cut: nothing changes
+  else
+    XmlMatcherCut(matcher, length);
 }
 
 // The first record, in record order, whose path is the current path and,

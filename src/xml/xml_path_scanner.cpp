@@ -27,7 +27,8 @@ struct XmlScanner {
   XmlPathMatcher matcher;
   XmlOpenElements open;
   XmlPrefixBinding bindings[XML_NAMESPACE_ROW_COUNT];
-  uint8_t boundRows;  // rows bound so far; bindings are only ever added
+  uint8_t boundRows;                         // rows bound so far; bindings are only ever added
+  uint8_t boundAs[XML_NAMESPACE_ROW_COUNT];  // the row's place in that order, from 1
 };
 
 bool IsWhiteSpace(char c) {
@@ -88,16 +89,23 @@ bool SameBytes(const char* a, size_t aLength, const char* b, size_t bLength) {
   return aLength == bLength && std::memcmp(a, b, aLength) == 0;
 }
 
-// The table row to which exactly this document prefix is bound, or -1.
-int FindBoundRow(const XmlScanner& s, const char* prefix, size_t length) {
-  if (s.boundRows == 0)
+// The table row to which exactly this document prefix was bound by the
+// first `boundRows` bindings, or -1.
+int FindBoundRowAsOf(const XmlScanner& s, const char* prefix, size_t length, uint8_t boundRows) {
+  if (boundRows == 0)
     return -1;
   for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
     const XmlPrefixBinding& b = s.bindings[row];
-    if (b.prefix != nullptr && b.length == length && XmlSameBytes(b.prefix, prefix, length))
+    if (b.prefix != nullptr && s.boundAs[row] <= boundRows && b.length == length &&
+        XmlSameBytes(b.prefix, prefix, length))
       return row;
   }
   return -1;
+}
+
+// The table row to which exactly this document prefix is bound now, or -1.
+int FindBoundRow(const XmlScanner& s, const char* prefix, size_t length) {
+  return FindBoundRowAsOf(s, prefix, length, s.boundRows);
 }
 
 // The first row whose URI is exactly the value keeps the first prefix
@@ -108,24 +116,30 @@ void BindPrefix(XmlScanner& s, const char* prefix, uint32_t prefixLength, const 
     if (SameBytes(XmlNamespaceTable[row].uri, XmlNamespaceTable[row].uriLength, uri, uriLength)) {
       if (s.bindings[row].prefix == nullptr) {
         s.bindings[row] = {prefix, prefixLength};
-        ++s.boundRows;
+        s.boundAs[row] = ++s.boundRows;
       }
       return;
     }
   }
 }
 
-// Appends a name to the current path, the bytes before `colon` (its first
-// ':', or `length` for none) rewritten to the table prefix when bound.
-// Gives the row used, or -1.
-int AppendName(XmlScanner& s, const char* name, size_t length, size_t colon) {
+// Appends separator and name to the current path, the bytes before `colon`
+// (the name's first ':', or `length` for none) rewritten to the table prefix
+// when bound. Gives the row used, or -1; kXmlRowNotLookedUp when no record
+// agrees, for then the exact length does not matter and the prefix is not
+// looked up.
+int AppendName(XmlScanner& s, char separator, const char* name, size_t length, size_t colon) {
+  if (s.matcher.agreeing == 0) {
+    s.matcher.pathLength += 1 + length;
+    return kXmlRowNotLookedUp;
+  }
   int row = colon < length ? FindBoundRow(s, name, colon) : -1;
   if (row < 0) {
-    XmlMatcherAppend(&s.matcher, name, length);
+    XmlMatcherAppend(&s.matcher, {separator, "", 0, name, length});
   } else {
-    XmlMatcherAppend(&s.matcher, XmlNamespaceTable[row].tablePrefix,
-                     XmlNamespaceTable[row].tablePrefixLength);
-    XmlMatcherAppend(&s.matcher, name + colon, length - colon);
+    const XmlNamespaceRow& r = XmlNamespaceTable[row];
+    XmlMatcherAppend(&s.matcher,
+                     {separator, r.tablePrefix, r.tablePrefixLength, name + colon, length - colon});
   }
   return row;
 }
@@ -137,8 +151,11 @@ size_t ColonIn(const char* name, size_t length) {
 
 // Appends separator and a name of an attribute part.
 void AppendPart(XmlScanner& s, char separator, const char* name, size_t length) {
-  XmlMatcherAppend(&s.matcher, &separator, 1);
-  AppendName(s, name, length, ColonIn(name, length));
+  if (s.matcher.agreeing == 0) {
+    s.matcher.pathLength += 1 + length;
+    return;
+  }
+  AppendName(s, separator, name, length, ColonIn(name, length));
 }
 
 // Only the first value noted at a path reaches its record, and a record's
@@ -179,11 +196,10 @@ int32_t PushElement(XmlScanner& s, uint32_t nameAt, uint32_t length, uint32_t co
   if (!XmlOpenElementsPush(&s.open, element))
     return XML_ERR_NO_MEMORY;
   if (s.open.depth == 1) {
-    XmlMatcherAppend(&s.matcher, name, length);
+    XmlMatcherAppend(&s.matcher, {0, "", 0, name, length});
     return XML_OK;
   }
-  XmlMatcherAppend(&s.matcher, "/", 1);
-  XmlOpenElementsTop(&s.open).row = static_cast<int8_t>(AppendName(s, name, length, colon));
+  XmlOpenElementsTop(&s.open).row = static_cast<int8_t>(AppendName(s, '/', name, length, colon));
   return XML_OK;
 }
 
@@ -198,9 +214,12 @@ struct XmlPathName {
 
 XmlPathName PathNameOf(const XmlScanner& s, const XmlOpenElement& e) {
   const char* name = s.document + e.nameAt;
-  if (e.row < 0)
+  int found = e.row;
+  if (found == kXmlRowNotLookedUp)
+    found = e.colon < e.nameLength ? FindBoundRowAsOf(s, name, e.colon, e.boundRows) : -1;
+  if (found < 0)
     return {"", 0, name, e.nameLength};
-  const XmlNamespaceRow& row = XmlNamespaceTable[e.row];
+  const XmlNamespaceRow& row = XmlNamespaceTable[found];
   return {row.tablePrefix, row.tablePrefixLength, name + e.colon, e.nameLength - e.colon};
 }
 
@@ -467,8 +486,11 @@ int32_t Scan(XmlScanner& s) {
 
   // Reaching the end before "</cmd>" is no error: the answers stand.
   for (uint32_t p = 0; p < n; ++p) {
-    if (IsWhiteSpace(d[p]))
-      continue;
+    if (IsWhiteSpace(d[p])) {
+      p = SkipWhiteSpace(d, p + 1, n);
+      if (p == n)
+        break;
+    }
     int32_t result = d[p] == '<' ? HandleMarkup(s, &p) : HandleText(s, &p);
     if (result == kRootClosed)
       return XML_OK;
@@ -498,6 +520,8 @@ int32_t XmlEvaluateQuery(XmlPathQuery* query) {
   for (XmlPrefixBinding& b : s.bindings)
     b = {nullptr, 0};
   s.boundRows = 0;
+  for (uint8_t& order : s.boundAs)
+    order = 0;
   XmlOpenElementsInit(&s.open);
   if (!XmlMatcherInit(&s.matcher, query->records, query->recordCount))
     return XML_ERR_NO_MEMORY;
