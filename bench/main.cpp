@@ -8,6 +8,7 @@
 namespace tlmpu_bench {
 void RegisterXmlBenchmarks();
 void RegisterIdentityBenchmarks();
+void RegisterQueryBenchmarks();
 }  // namespace tlmpu_bench
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
 #endif
   tlmpu_bench::RegisterXmlBenchmarks();
   tlmpu_bench::RegisterIdentityBenchmarks();
+  tlmpu_bench::RegisterQueryBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;

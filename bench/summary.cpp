@@ -45,8 +45,9 @@ double SummaryReporter::Figure(const std::string& name) const {
 void SummaryReporter::PrintSummary() const {
   std::printf("\nGetStatusResponse, the four fields answered: CPU ns per document%s\n",
               medians_.empty() ? "" : " (medians)");
-  std::printf("%-14s %6s %8s %8s %8s %8s %8s | %9s %9s %7s\n", "document", "bytes", "limit",
-              "pugixml", "pugi-min", "scanner", "scan", "x pugixml", "x limit", "blocks");
+  std::printf("%-14s %6s %8s %8s %8s %8s %8s | %9s %9s %9s %6s\n", "document", "bytes", "limit",
+              "pugixml", "pugi-min", "scanner", "scan", "x pugixml", "x limit", "scan/lim",
+              "blocks");
   for (StatusDocumentSize size : kStatusDocumentSizes) {
     std::string base = std::string("GetStatus/") + StatusDocumentLabel(size) + "/";
     double limit = Figure(base + "limit");
@@ -60,15 +61,16 @@ void SummaryReporter::PrintSummary() const {
     double blocks = 0;
     if (counters != counters_.end() && counters->second.count("heap_blocks") != 0)
       blocks = counters->second.at("heap_blocks");
-    std::printf("%-14s %6zu %8.0f %8.0f %8.0f %8.0f %8.0f | %8.2fx %8.2fx %7.2f\n",
+    double scan = Figure(base + "scan_only");
+    std::printf("%-14s %6zu %8.0f %8.0f %8.0f %8.0f %8.0f | %8.2fx %8.2fx %8.2fx %6.2f\n",
                 StatusDocumentLabel(size), GetStatusDocument(size).text.size(), limit, pugixml,
-                minimal, scanner, Figure(base + "scan_only"), best / scanner, scanner / limit,
-                blocks);
+                minimal, scanner, scan, best / scanner, scanner / limit, scan / limit, blocks);
   }
   std::printf(
       "x pugixml: how many times faster than the faster pugixml setting; x limit: scanner time\n"
       "over the limit (one memcpy of the document, memchr to every \"<\"); blocks: heap blocks\n"
-      "per document. \"scan\" is XmlEvaluateQuery alone on a query built once.\n");
+      "per document. \"scan\" is XmlEvaluateQuery alone on a query built once; scan/lim is it\n"
+      "over the limit.\n");
 
   auto ratio = [this](const std::string& size, bool five) {
     std::string base = "GetStatus/" + size + "/";
@@ -98,6 +100,19 @@ void SummaryReporter::PrintSummary() const {
       continue;
     std::printf("%-46s library %8.0f  byte-by-byte %8.0f  %6.1fx faster\n", label, library,
                 reference, reference / library);
+  }
+
+  std::printf("\nOne ZUZA status query (MID) at USB001, printer answering at once\n");
+  const char* const kQueries[][2] = {{"plain ZUZA", "StatusQuery/usb"},
+                                     {"inside an IVEC job", "StatusQuery/usb_ivec"}};
+  for (const auto& [label, name] : kQueries) {
+    auto counters = counters_.find(name);
+    if (Figure(name) == 0 || counters == counters_.end())
+      continue;
+    std::printf("%-20s CPU %8.0f ns per query, %5.2f heap blocks, %6.0f virtual ms\n", label,
+                Figure(name),
+                counters->second.count("heap_blocks") ? counters->second.at("heap_blocks") : 0.0,
+                counters->second.count("virtual_ms") ? counters->second.at("virtual_ms") : 0.0);
   }
 }
 
