@@ -3,8 +3,9 @@
 # tests with g++ and with clang++, runs every test (once more under the
 # address and undefined-behaviour sanitizers, which also report leaks),
 # checks that the folders of src/ include each other without a circle and
-# that libtlmpu.so exports exactly the .def list, and checks that the library
-# compiles and links as a 32-bit Windows DLL.
+# that libtlmpu.so exports exactly the .def list, installs each build and
+# builds an outside consumer against it (scripts/check-package.sh), and checks
+# that the library compiles and links as a 32-bit Windows DLL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,6 +19,7 @@ for compiler in g++ clang++; do
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
   bash scripts/check-exports.sh "$dir/src/libtlmpu.so"
+  bash scripts/check-package.sh "$dir"
 done
 
 dir=build/test-sanitizers
