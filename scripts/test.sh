@@ -4,8 +4,10 @@
 # address and undefined-behaviour sanitizers, which also report leaks),
 # checks that the folders of src/ include each other without a circle and
 # that libtlmpu.so exports exactly the .def list, installs each build and
-# builds an outside consumer against it (scripts/check-package.sh), and checks
-# that the library compiles and links as a 32-bit Windows DLL.
+# builds an outside consumer against it (scripts/check-package.sh), checks
+# that the library compiles and links as a 32-bit Windows DLL, and makes and
+# checks the Windows release archive (scripts/package-windows.sh,
+# scripts/check-windows-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -31,3 +33,5 @@ cmake --build "$dir" -j "$jobs"
 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 
 bash scripts/build-windows.sh
+bash scripts/package-windows.sh
+bash scripts/check-windows-package.sh
