@@ -3,7 +3,7 @@
 # the way another project would: the consumer of tests/consumer, copied out
 # of the source tree, is built once with find_package(tlmpu) and once with
 # `pkg-config --cflags --libs tlmpu`, and each build must print the module
-# version (major * 256 + minor of the project version, 342 for 1.86).
+# version (major * 256 + minor of the project version).
 #   bash scripts/check-package.sh build/test-g++
 set -euo pipefail
 cd "$(dirname "$0")/.."

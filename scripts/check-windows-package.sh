@@ -11,8 +11,8 @@
 #  - tests/consumer/msvc_caller.c, linked by lld-link (a linker that takes
 #    what the Visual C++ linker takes) with /SAFESEH against tlmpu.lib, too;
 #  - under Wine, if it is installed, both run beside tlmpu.dll and report
-#    the module version (342 for 1.86), and the tool, if the archive holds
-#    it, reports the project version.
+#    the module version (major * 256 + minor), and the tool, if the archive
+#    holds it, reports the project version.
 #   bash scripts/check-windows-package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

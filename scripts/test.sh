@@ -2,7 +2,8 @@
 # Installs what is missing, builds the library, the simulated machine and the
 # tests with g++ and with clang++, runs every test (once more under the
 # address and undefined-behaviour sanitizers, which also report leaks),
-# checks that the folders of src/ include each other without a circle and
+# checks that the folders of src/ include each other without a circle, that
+# the version is written in CMakeLists.txt alone (scripts/check-version.sh),
 # that libtlmpu.so exports exactly the .def list, installs each build and
 # builds an outside consumer against it (scripts/check-package.sh), checks
 # that the library compiles and links as a 32-bit Windows DLL, and makes and
@@ -13,6 +14,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 bash scripts/check-includes.sh
+bash scripts/check-version.sh
 
 for compiler in g++ clang++; do
   dir=build/test-$compiler
