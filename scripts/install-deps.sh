@@ -2,8 +2,9 @@
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
-          zlib1g-dev g++-mingw-w64-i686 clang-format
-          pkgconf zip unzip lld)  # packaging: the consumer checks and the Windows archive
+          zlib1g-dev g++-mingw-w64-i686 clang-format)
+# Packaging: the consumers built against the installed tree and the archive.
+packages+=(pkgconf zip unzip lld)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
