@@ -76,8 +76,11 @@ i686-w64-mingw32-gcc -std=c99 -pedantic -Wall -Wextra -Werror -I"$unpacked/inclu
   tests/consumer/consumer.c "$unpacked/lib/libtlmpu.dll.a" -o "$work/app/consumer.exe"
 expect_import "$work/app/consumer.exe" "i686-w64-mingw32-gcc, libtlmpu.dll.a"
 
+# Compiled for the Visual C++ ABI; with no Windows SDK here, the C library
+# headers the SDK would supply (wchar.h, say) come from MinGW-w64, after
+# clang's own.
 clang --target=i686-pc-windows-msvc -ffreestanding -O1 -Wall -Wextra -Werror -I"$unpacked/include" \
-  -c tests/consumer/msvc_caller.c -o "$work/msvc_caller.obj"
+  -idirafter /usr/i686-w64-mingw32/include -c tests/consumer/msvc_caller.c -o "$work/msvc_caller.obj"
 lld-link /nologo /machine:x86 /safeseh /subsystem:console /entry:callerEntry /nodefaultlib \
   /out:"$work/app/msvc_caller.exe" "$work/msvc_caller.obj" "$unpacked/lib/tlmpu.lib"
 expect_import "$work/app/msvc_caller.exe" "lld-link /safeseh, tlmpu.lib"
