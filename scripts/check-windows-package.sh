@@ -118,5 +118,5 @@ if [ -f "$unpacked/bin/tlmpu.exe" ]; then
   cp "$unpacked/bin/tlmpu.exe" .
   output=$(timeout 120 wine tlmpu.exe --version | tr -d '\r')
   grep -qF -- "$version" <<<"$output" || fail "tlmpu.exe --version printed '$output' under Wine"
-  echo "windows package: tlmpu.exe --version printed '$output' under Wine"
+  echo "windows package: tlmpu.exe --version printed '$(head -1 <<<"$output")' under Wine"
 fi
