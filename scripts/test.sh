@@ -3,13 +3,19 @@
 # tests with g++ and with clang++, runs every test (once more in a shuffled
 # order, and once more under the address and undefined-behaviour sanitizers,
 # which also report leaks), checks that the folders of src/ include each other
-# without a circle and that libtlmpu.so exports exactly the .def list, and
-# checks that the library compiles and links as a 32-bit Windows DLL.
+# without a circle, that the version is written in CMakeLists.txt alone
+# (scripts/check-version.sh), that libtlmpu.so exports exactly the .def list,
+# installs each build and builds an outside consumer against it
+# (scripts/check-package.sh), checks that the library compiles and links as a
+# 32-bit Windows DLL, makes and checks the Windows release archive
+# (scripts/package-windows.sh, scripts/check-windows-package.sh), and builds
+# the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 bash scripts/check-includes.sh
+bash scripts/check-version.sh
 
 for compiler in g++ clang++; do
   dir=build/test-$compiler
@@ -18,6 +24,7 @@ for compiler in g++ clang++; do
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
   bash scripts/check-exports.sh "$dir/src/libtlmpu.so"
+  bash scripts/check-package.sh "$dir"
 done
 
 # CTest runs each test in a process of its own; one run of the whole binary
@@ -36,6 +43,8 @@ cmake --build "$dir" -j "$jobs"
 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 
 bash scripts/build-windows.sh
+bash scripts/package-windows.sh
+bash scripts/check-windows-package.sh
 
 # The benchmarks are built (optimised, as they are meant to run) but not run:
 # their figures are read by hand, see docs/PERFORMANCE.md.
