@@ -130,6 +130,18 @@ class NetworkStatusQueryTest : public PeerStatusQueryTest {
     handle_ = puOpenPort("TLVKNP_A", PU_OPEN_ALLOW_NETWORK | PU_OPEN_CHECK_STATUS);
     ASSERT_NE(handle_, nullptr);
     simpeers::ClearNetworkLibraryCalls();
+    winsim::EnableCallLog(true);
+    winsim::ClearCallLog();
+  }
+
+  // The pauses the query made, in order.
+  static std::vector<uint32_t> Pauses() {
+    std::vector<uint32_t> pauses;
+    for (const std::string& entry : winsim::CallLog()) {
+      if (entry.rfind("Sleep ", 0) == 0)
+        pauses.push_back(static_cast<uint32_t>(std::stoul(entry.substr(6))));
+    }
+    return pauses;
   }
 
   simpeers::NetworkPort* port_ = nullptr;
@@ -144,6 +156,7 @@ TEST_F(NetworkStatusQueryTest, FramedReadFollowsTheLengthPrefix) {
   EXPECT_EQ(length_, 7u);
   EXPECT_EQ(Transfers(simpeers::NetworkLibraryCalls()),
             (Calls{"writePort TLVKNP_A 13", "readPort TLVKNP_A 4096"}));
+  EXPECT_EQ(Pauses(), std::vector<uint32_t>{500}) << "500 ms before the first read, none after";
 }
 
 TEST_F(NetworkStatusQueryTest, ReplyInChunksIsPutTogether) {
@@ -165,6 +178,12 @@ TEST_F(NetworkStatusQueryTest, LateReplyIsWaitedFor) {
   EXPECT_STREQ(output_, "VX-2201");
   Calls transfers = Transfers(simpeers::NetworkLibraryCalls());
   EXPECT_GE(transfers.size(), 3u) << "empty reads before the reply";
+  // 500 ms before the first read, then 100 ms after each empty one.
+  std::vector<uint32_t> pauses = Pauses();
+  ASSERT_EQ(pauses.size(), transfers.size() - 1);
+  EXPECT_EQ(pauses.front(), 500u);
+  for (size_t i = 1; i < pauses.size(); ++i)
+    EXPECT_EQ(pauses[i], 100u) << "pause " << i;
 }
 
 TEST_F(NetworkStatusQueryTest, SilentPrinterFailsWithFailed) {
