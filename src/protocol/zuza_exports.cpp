@@ -20,10 +20,7 @@ constexpr uint32_t kUsbReplyPauseMs = 100;
 constexpr uint32_t kOtherPortReplyPauseMs = 500;
 
 uint32_t RefuseArguments(PortHandle* handle) {
-  if (handle != nullptr)
-    handle->lastError = PU_ERR_INVALID_ARGUMENT;
-  SetLastError(PU_ERR_INVALID_ARGUMENT);
-  return 0;
+  return FailWith(handle, PU_ERR_INVALID_ARGUMENT);
 }
 
 // Start job, mode shift, request, reply, end job. A job that was started is
@@ -63,7 +60,7 @@ uint32_t GetZuza(PortHandle* handle, const char* command, char* output, uint32_t
       outLength == nullptr)
     return RefuseArguments(handle);
   *outLength = 0;
-  handle->lastError = PU_ERR_REQUEST_FAILED;
+  StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   uint32_t done = IsIvec(handle, nullptr)
                       ? ExchangeInIvecJob(handle, command, output, outputSize, outLength)
                       : ExchangeBare(handle, command, output, outputSize, outLength);
