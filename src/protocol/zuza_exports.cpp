@@ -66,11 +66,12 @@ uint32_t GetZuza(PortHandle* handle, const char* command, char* output, uint32_t
                       : ExchangeBare(handle, command, output, outputSize, outLength);
   if (done)
     return 1;
-  // The caller hears why the exchange failed, not how the refresh went.
+  // The caller hears why the exchange failed, not how the refresh went; the
+  // handle keeps that reason too, for the PLI query that reads it after us
+  // (a network port refuses the refresh and would leave its own code).
   const uint32_t code = handle->lastError;
   puRefreshPort(handle);
-  SetLastError(code);
-  return 0;
+  return FailWith(handle, code);
 }
 
 }  // namespace

@@ -193,4 +193,15 @@ TEST_F(NetworkStatusQueryTest, SilentPrinterFailsWithFailed) {
   EXPECT_TRUE(port_->IsOpen()) << "a network port is not refreshed; it stays open";
 }
 
+// The refresh a network port refuses does not replace the reason the PLI
+// query gives: the exchange's own.
+TEST_F(NetworkStatusQueryTest, AFailedPliQueryReportsTheExchangesCode) {
+  zuza_->Misbehave(Silent(0));
+  char data[64];
+  uint32_t length = 1;
+  EXPECT_EQ(puGetPLI(handle_, data, sizeof data, &length), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
+  EXPECT_EQ(length, 0u);
+}
+
 }  // namespace
