@@ -4,12 +4,15 @@
 # order, and once more under the address and undefined-behaviour sanitizers,
 # which also report leaks), checks that the folders of src/ include each other
 # without a circle and that libtlmpu.so exports exactly the .def list, and
-# checks that the library compiles and links as a 32-bit Windows DLL.
+# checks that the library compiles and links as a 32-bit Windows DLL. It also
+# checks that every export has its reference comment and its API.md section,
+# and runs the example programs (CTest) and builds them for Windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 bash scripts/check-includes.sh
+bash scripts/check-docs.sh
 
 for compiler in g++ clang++; do
   dir=build/test-$compiler

@@ -859,9 +859,11 @@ uint32_t PU_CALL puGetPLIAuto(PortHandle* handle, char* output, uint32_t outputS
 
 /**
  * puGetPLIAuto without classifying the printer afresh: whether it delivers
- * PLI is taken from what the handle has kept (first classified, by its
- * command list alone, by the first status query, PLI call or this call),
- * so the built-in table is consulted only by puGetPLIAuto.
+ * PLI is taken from what the handle has kept. That is the classification of
+ * the last puGetPLIAuto (built-in table consulted) or, before any, the one
+ * the handle's first status query, PLI call or puGetPLISilent made from the
+ * command list alone; a model that delivers PLI only by the built-in table
+ * is refused with PU_ERR_COMMAND_SET_MISSING until puGetPLIAuto has run.
  *
  * @param handle an open handle.
  * @param output receives the data as for puGetPLI; not touched when a check
