@@ -6,8 +6,9 @@
  * Opens the port, then once a second asks the printer for the status field
  * and prints its value when it changes. A failed query is reported and the
  * next round tries again: the library has already re-established the port.
- * When the printer is gone (unplugged or switched off) the handle is closed
- * and the next round opens the port anew.
+ * When the USB transport fails (no answer in time, or the printer unplugged
+ * or switched off) the handle is closed and the next round opens the port
+ * anew, which also tells whether the printer is still there.
  *
  * Exit status: 0 when every round got the field's value, 1 otherwise.
  */
@@ -24,8 +25,10 @@ static void ReportFailure(int round, const char* what, uint32_t code) {
   const char* hint = "";
   if (code == PU_ERR_PORT_IN_USE)
     hint = ": another program holds the port";
-  else if (code == PU_ERR_DEVICE_OPEN || code == PU_ERR_DEVICE_IO)
+  else if (code == PU_ERR_DEVICE_OPEN)
     hint = ": the printer is unplugged or switched off";
+  else if (code == PU_ERR_DEVICE_IO)
+    hint = ": no answer in time, or the printer is gone";
   else if (code == PU_ERR_BUFFER_TOO_SMALL)
     hint = ": the value is empty or too long";
   printf("round %d: %s failed (error 0x%08lX%s)\n", round, what, (unsigned long)code, hint);

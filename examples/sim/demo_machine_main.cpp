@@ -8,8 +8,8 @@
 //   TLVKNP_OFFICE  a ZUZA printer behind the network port library,
 //                  spooler printer "Talvo Quorl120 (network)"
 //
-// Both USB printers deliver PLI data. For send_vkl, the printer at USB002
-// also holds the status report a printer has pending when it is ready to
+// Every printer announces PLI; the one at USB002 has PLI data to give. For
+// send_vkl it also holds the status report a printer has pending when it is ready to
 // hand out PLI data; the other examples never ask for it, and a report left
 // pending would be the first thing their status queries read.
 //
