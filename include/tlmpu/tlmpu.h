@@ -208,7 +208,8 @@ typedef uint16_t PuWideChar; /* the char16_t of <uchar.h> */
  * PU_ERR_LOCK_SETUP, PU_ERR_DEVICE_OPEN (USB: no such device, or open
  * elsewhere), PU_ERR_PRINTER_BUSY (network with PU_OPEN_CHECK_STATUS),
  * PU_ERR_FAILED (version query, system libraries, port monitor, network
- * library or port).
+ * library or port), or a system error code when the shared port table
+ * exists but cannot be mapped.
  * @par On failure
  * Nothing is left behind: the lock is free, every module unloaded and every
  * block freed.
