@@ -732,10 +732,12 @@ uint32_t PU_CALL pulowSendZUZA(PortHandle* handle, const char* command);
  * time-out, and each USB operation 100 ms more. IVEC: each of start job,
  * mode shift, reading a status response and end job polls for at most
  * 4000 ms plus the read under way when that time ends, skipping other
- * answers 100 ms apart; in the worst case about a minute. Bare USB or
- * monitor: each of the 8 tries one read, so about 35 s at worst on USB;
- * the read after a found value waits its full time-out (4 s on USB) when
- * the printer has nothing more to send. Network: each try reads for at
+ * answers 100 ms apart: on USB close to two minutes when the printer keeps
+ * answering without the field, while one that stops answering ends the
+ * exchange after one or two read time-outs (4 s each). Bare USB or monitor:
+ * one read per try, about 40 s at worst on USB; the read after a found
+ * value waits its full time-out (4 s on USB) when the printer has nothing
+ * more to send. Network: each try reads for at
  * most 20 s plus the read under way, 100 ms between empty reads.
  * @par Errors
  * PU_ERR_INVALID_ARGUMENT, PU_ERR_REQUEST_FAILED (no reply held the field,
