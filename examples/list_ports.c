@@ -3,7 +3,7 @@
  *
  * Lists the USB ports with a printer attached and the print spooler's
  * network ports, opens each port in turn and shows the printer's model,
- * firmware version, MID, serial number (USB), the flags the printer
+ * firmware version, MID, USB serial number, the flags the printer
  * database gives its model and whether it delivers PLI data.
  *
  * Exit status: 0 when every listed port could be opened and identified,
@@ -44,9 +44,9 @@ static int IdentifyPrinter(const char* port, uint32_t openFlags) {
   ShowText("version", puGetVER(handle, text, sizeof text, &length), text);
   /* MID is asked from the printer with a status exchange. */
   ShowText("MID", puGetMID(handle, text, sizeof text, &length), text);
-  /* Network ports have no serial number. */
-  if (strncmp(port, "USB", 3) == 0)
-    ShowText("serial", puGetiSN(handle, text, sizeof text, &length), text);
+  /* Only USB class-driver ports (Windows 2000 and later) have one. */
+  if (puGetiSN(handle, text, sizeof text, &length))
+    ShowText("serial", 1, text);
 
   uint32_t modelFlags = puSearchPrinterDB(handle, NULL, 0);
   if (modelFlags == PU_MODEL_UNKNOWN)
