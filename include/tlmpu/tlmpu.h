@@ -45,11 +45,12 @@
  *   holds only while it takes or gives back a lock of its own.
  *
  * @par On failure: the port
- * The transport exports leave the port as the failure left it. The protocol
- * exports (device ID fields, status, VKL, PLI data) call puRefreshPort after
- * a failure, so the next call starts on a clean transport; what a refresh
- * does depends on the port kind (see puRefreshPort: nothing on a network
- * port). The caller hears why the call failed, never how the refresh went.
+ * The transport exports leave the port as the failure left it. The device
+ * ID fields, the status queries, VKL and PLI data call puRefreshPort after a
+ * failure (each export's comment says whether it does), so the next call
+ * starts on a clean transport; what a refresh does depends on the port kind
+ * (see puRefreshPort: nothing on a network port). The caller hears why the
+ * call failed, not how the refresh went (one exception: see puGetPLI).
  *
  * @par Threads
  * The library starts no threads and takes no lock inside a process. A
