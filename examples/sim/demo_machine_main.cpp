@@ -16,8 +16,10 @@
 // The example's main is compiled as tlmpu_example_main (examples/CMakeLists.txt),
 // so the machine is built after every static object of the simulation exists
 // and the example sources stay plain C over the public header.
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "peers/network_port_library.h"
 #include "printer/core/ivec_engine.h"
@@ -53,7 +55,8 @@ void AddToSpooler(const std::string& printerName, const std::string& port,
   winsim::AddSpoolerPrinter(printer);
 }
 
-void BuildDemoMachine() {
+// Builds the machine; gives the printer at USB002.
+simprinter::UsbPrinter& BuildDemoMachine() {
   winsim::ResetMachine();  // Windows XP, no devices
   // Named objects of this process alone: examples run side by side under
   // CTest, and each opens the same ports.
@@ -85,11 +88,26 @@ void BuildDemoMachine() {
   office.Printer().SetDeviceId(kZuzaPrinterId);
   office.Printer().SetProtocol(networkZuza);
   AddToSpooler("Talvo Quorl120 (network)", "TLVKNP_OFFICE", "Talvo Network Port");
+  return quorl;
+}
+
+// An exit of 0 from send_vkl with its default arguments must mean that the
+// printer took the command: one VKL block holding its text.
+int CheckPrinterTookCommand(const simprinter::UsbPrinter& printer) {
+  const std::vector<std::string> commands = simprinter::VklCommands(printer.Received());
+  if (commands.size() == 1 && commands[0] == "NOZZLECHECK\n")
+    return 0;
+  std::fprintf(stderr, "the printer at USB002 took %zu VKL blocks, not the one sent\n",
+               commands.size());
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  BuildDemoMachine();
-  return tlmpu_example_main(argc, argv);
+  simprinter::UsbPrinter& office = BuildDemoMachine();
+  int status = tlmpu_example_main(argc, argv);
+  if (status == 0 && argc == 1 && std::string(TLMPU_EXAMPLE) == "send_vkl")
+    status = CheckPrinterTookCommand(office);
+  return status;
 }
