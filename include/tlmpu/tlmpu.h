@@ -378,9 +378,10 @@ uint32_t PU_CALL puWrite(PortHandle* handle, const uint8_t* buffer, uint32_t len
  *
  * @param handle an open handle.
  * @param buffer receives the text; zero-filled first.
- * @param length size of @p buffer, at least 3; USB and monitor ports leave
- *        the last byte for the terminator, and a monitor is asked for 4095
- *        bytes at most.
+ * @param length size of @p buffer, at least 3. USB and monitor ports leave
+ *        the last byte for the terminator (a monitor is asked for 4095 bytes
+ *        at most); a network port may fill the whole buffer, so the text is
+ *        terminated there only when it is shorter than @p length.
  * @param count receives the text's length (0 first).
  * @return 1 with the text, 0 on failure.
  *
