@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-compiles the library for 32-bit Windows against the real Windows
-# headers and checks that tlmpu.dll exports its functions undecorated.
+# Cross-compiles the library and the example programs for 32-bit Windows
+# against the real Windows headers, checks that tlmpu.dll exports its
+# functions undecorated and that the examples import them so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build/windows-i686
@@ -15,5 +16,11 @@ while read -r name; do
   if ! grep -qw -- "$name" <<<"$exports"; then echo "tlmpu.dll lacks export $name"; missing=1; fi
   if grep -q -- "$name@" <<<"$exports"; then echo "tlmpu.dll exports $name decorated"; missing=1; fi
 done < <(sed -n 's/^    \([A-Za-z_0-9]*\).*/\1/p' src/tlmpu.def)
-[ "$missing" -eq 0 ] && echo "windows build: tlmpu.dll links with all exports undecorated"
+for program in "$dir"/examples/*.exe; do
+  imports=$(i686-w64-mingw32-objdump -p "$program" | sed -n '/DLL Name: tlmpu.dll/,/^$/p')
+  if [ -z "$imports" ] || grep -q '@' <<<"$imports"; then
+    echo "$(basename "$program") does not import tlmpu.dll's exports undecorated"; missing=1
+  fi
+done
+[ "$missing" -eq 0 ] && echo "windows build: tlmpu.dll links with all exports undecorated, and so do the examples"
 exit "$missing"

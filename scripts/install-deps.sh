@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
-          zlib1g-dev g++-mingw-w64-i686 clang-format
+          zlib1g-dev g++-mingw-w64-i686 clang-format doxygen
           libpugixml-dev)  # benchmarks only: the XML parser the scanner is measured against
 # Packaging: the consumers built against the installed tree and the archive.
 packages+=(pkgconf zip unzip lld)

@@ -4,18 +4,20 @@
 # order, and once more under the address and undefined-behaviour sanitizers,
 # which also report leaks), checks that the folders of src/ include each other
 # without a circle, that the version is written in CMakeLists.txt alone
-# (scripts/check-version.sh), that libtlmpu.so exports exactly the .def list,
-# installs each build and builds an outside consumer against it
-# (scripts/check-package.sh), checks that the library compiles and links as a
-# 32-bit Windows DLL, makes and checks the Windows release archive
-# (scripts/package-windows.sh, scripts/check-windows-package.sh), and builds
-# the benchmarks.
+# (scripts/check-version.sh), that every export has its reference comment and
+# its API.md section (scripts/check-docs.sh), that libtlmpu.so exports exactly
+# the .def list, installs each build and builds an outside consumer against it
+# (scripts/check-package.sh), checks that the library and the example programs
+# compile and link for 32-bit Windows, makes and checks the Windows release
+# archive (scripts/package-windows.sh, scripts/check-windows-package.sh), and
+# builds the benchmarks. The example programs run as CTest tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 bash scripts/check-includes.sh
 bash scripts/check-version.sh
+bash scripts/check-docs.sh
 
 for compiler in g++ clang++; do
   dir=build/test-$compiler
