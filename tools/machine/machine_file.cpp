@@ -69,14 +69,17 @@ MachineDescription ParseMachineText(const std::string& text, const std::string& 
   Json document;
   try {
     document = Json::parse(text);
+    if (!document.is_object())
+      throw MachineFileError(source, "", "expected a JSON object {\"machine\": ...}");
   } catch (const Json::parse_error& error) {
     throw MachineFileError(source, "", "not valid JSON: " + JsonErrorText(error.what()));
   }
   Field root(document, source, "");
   root.RequireObject({"machine", "description", "windows", "printers"});
-  std::string format = root.Member("machine").String();
-  if (format != kMachineFormat)
-    root.Member("machine").Fail(std::string("\"") + kMachineFormat + "\"");
+  Field format = root.Member("machine");
+  if (!root.Has("machine") || !document["machine"].is_string() ||
+      document["machine"].get<std::string>() != kMachineFormat)
+    format.Fail(std::string("\"") + kMachineFormat + "\"");
 
   MachineDescription machine;
   machine.source = source;

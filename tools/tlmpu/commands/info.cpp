@@ -1,4 +1,5 @@
 // tlmpu info PORT: what the library reads from the printer's identity.
+#include <algorithm>
 #include <iomanip>
 #include <memory>
 
@@ -111,10 +112,13 @@ void RunInfo(const ToolContext& context, const std::string& portArgument) {
     out << session.label() << (title.empty() ? "" : "  " + title) << "\n";
     for (const auto& [label, text] : result.lines)
       out << "  " << std::left << std::setw(16) << label << text << "\n";
+    size_t keyWidth = 0;
+    for (const auto& field : fields)
+      keyWidth = std::max(keyWidth, field.first.size());
     bool first = true;
     for (const auto& [key, value] : fields) {
-      out << "  " << std::left << std::setw(16) << (first ? "fields" : "") << std::setw(5) << key
-          << value << "\n";
+      out << "  " << std::left << std::setw(16) << (first ? "fields" : "")
+          << std::setw(static_cast<int>(keyWidth + 2)) << key << value << "\n";
       first = false;
     }
   });
