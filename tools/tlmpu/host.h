@@ -36,10 +36,25 @@ void Pause(uint32_t milliseconds);
 // Milliseconds on the clock the library sees (the virtual one when simulated).
 uint64_t ClockMs();
 
-// The port lock seen from outside, taking nothing: whether a named mutex
+// The port lock seen from outside, taking no port: whether a named mutex
 // exists, and the session's shared port table (nullopt when no process holds
 // it).
 bool NamedMutexExists(const std::string& name);
 std::optional<Bytes> ReadSharedPortTable();
+
+// Holds the session's share guard ("TLMSHARE_MUTEX") for its lifetime, as
+// the library does while it takes or gives back a port, so that a probe sees
+// no port half taken. Without the guard (it cannot be created) the probe
+// goes on as it is.
+class ShareGuardHold {
+ public:
+  ShareGuardHold();
+  ~ShareGuardHold();
+  ShareGuardHold(const ShareGuardHold&) = delete;
+  ShareGuardHold& operator=(const ShareGuardHold&) = delete;
+
+ private:
+  void* guard_ = nullptr;
+};
 
 }  // namespace tlmpu_tool

@@ -72,6 +72,7 @@ PortTableBits DecodePortTable(const Bytes& table) {
 }
 
 PortLockPicture ProbePortLock(const std::vector<std::string>& extraPorts) {
+  ShareGuardHold guard;
   PortLockPicture picture;
   picture.table = ReadSharedPortTable();
   if (picture.table)
@@ -136,6 +137,7 @@ std::string DescribeState(PortLockEntry::State state) {
 }
 
 std::string ExplainPortInUse(const std::string& port) {
+  ShareGuardHold guard;
   // "USB001" and "USB001:" have mutexes of their own but share a table bit.
   std::string other =
       !port.empty() && port.back() == ':' ? port.substr(0, port.size() - 1) : port + ":";

@@ -9,6 +9,7 @@
 #include "host.h"
 #include "machine_builder.h"
 #include "machine_file.h"
+#include "port_mutex_name.h"
 #include "win32/machine.h"
 
 namespace tlmpu_tool {
@@ -101,7 +102,20 @@ bool NamedMutexExists(const std::string& name) {
 }
 
 std::optional<Bytes> ReadSharedPortTable() {
-  return winsim::ReadNamedMapping("objectfilename_tlmshare");
+  return winsim::ReadNamedMapping(kPortTableName);
+}
+
+ShareGuardHold::ShareGuardHold() {
+  guard_ = CreateMutexA(nullptr, FALSE, kShareGuardName);
+  if (guard_ != nullptr)
+    WaitForSingleObject(guard_, INFINITE);  // an abandoned guard counts as taken
+}
+
+ShareGuardHold::~ShareGuardHold() {
+  if (guard_ != nullptr) {
+    ReleaseMutex(guard_);
+    CloseHandle(guard_);
+  }
 }
 
 }  // namespace tlmpu_tool

@@ -63,4 +63,17 @@ std::optional<Bytes> ReadSharedPortTable() {
   return table;
 }
 
+ShareGuardHold::ShareGuardHold() {
+  guard_ = CreateMutexA(nullptr, FALSE, kShareGuardName);
+  if (guard_ != nullptr)
+    WaitForSingleObject(guard_, INFINITE);  // an abandoned guard counts as taken
+}
+
+ShareGuardHold::~ShareGuardHold() {
+  if (guard_ != nullptr) {
+    ReleaseMutex(guard_);
+    CloseHandle(guard_);
+  }
+}
+
 }  // namespace tlmpu_tool
