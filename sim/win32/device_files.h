@@ -63,6 +63,6 @@ BOOL FinishCall(DeviceFile& file, const std::shared_ptr<IoRequest>& request, LPD
 void ReportCancelled(const DeviceFile& file);
 // Fails a call before any request exists: the record (if any) carries the
 // error and no count, its event is not signalled.
-BOOL FailCall(LPOVERLAPPED overlapped, DWORD error);
+BOOL RefuseCall(LPOVERLAPPED overlapped, DWORD error);
 
 }  // namespace winsim
