@@ -7,6 +7,7 @@
 #include "printer/scripted_replies.h"
 #include "printer/virtual_printer.h"
 #include "win32/machine.h"
+#include "win32/spooler.h"
 
 namespace simmachine {
 namespace {
@@ -64,6 +65,23 @@ BuiltPrinter AttachPrinter(const PrinterDescription& printer) {
   return built;
 }
 
+void AddToSpooler(const PrinterDescription& printer) {
+  winsim::AddSpoolerPort({printer.port, "USB Monitor", "Virtual printer port for USB",
+                          PORT_TYPE_WRITE | PORT_TYPE_READ});
+  if (!printer.spooler)
+    return;
+  const SpoolerEntry& entry = *printer.spooler;
+  winsim::SpoolerPrinter spooled;
+  spooled.name = entry.name;
+  spooled.portName = entry.port.empty() ? printer.port : entry.port;
+  spooled.attributes = PRINTER_ATTRIBUTE_LOCAL;
+  if (entry.bidi)
+    spooled.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  if (entry.offline)
+    spooled.attributes |= PRINTER_ATTRIBUTE_WORK_OFFLINE;
+  winsim::AddSpoolerPrinter(spooled);
+}
+
 }  // namespace
 
 std::string BuiltMachine::PortOfDevice(const std::string& devicePath) const {
@@ -86,8 +104,12 @@ BuiltMachine BuildMachine(const MachineDescription& description) {
   BuiltMachine machine;
   machine.source = description.source;
   machine.windowsName = windows.name;
-  for (const PrinterDescription& printer : description.printers)
+  for (const PrinterDescription& printer : description.printers) {
     machine.printers.push_back(AttachPrinter(printer));
+    AddToSpooler(printer);
+  }
+  for (const std::string& port : description.spoolerPorts)
+    winsim::AddSpoolerPort({port});
   return machine;
 }
 

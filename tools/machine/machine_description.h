@@ -50,6 +50,14 @@ struct Misbehaviour {
   std::vector<ControlFailure> failControls;
 };
 
+// The print spooler's printer for a port.
+struct SpoolerEntry {
+  std::string name;  // the printer's spooler name
+  std::string port;  // its port field; empty: the printer's port
+  bool bidi = true;  // bidirectional support enabled
+  bool offline = false;
+};
+
 struct PrinterDescription {
   std::string port;          // "USB001"
   std::string deviceId;      // without the IEEE 1284 length prefix
@@ -58,6 +66,7 @@ struct PrinterDescription {
   std::vector<VendorReply> vendorReplies;
   std::vector<ScriptedReply> replies;
   Misbehaviour misbehaviour;
+  std::optional<SpoolerEntry> spooler;
 };
 
 struct MachineDescription {
@@ -65,6 +74,8 @@ struct MachineDescription {
   std::string description;  // free text from the file
   WindowsVersion windows;
   std::vector<PrinterDescription> printers;
+  // Ports of the spooler's port list beyond the printers' own ("LPT1:").
+  std::vector<std::string> spoolerPorts;
 };
 
 }  // namespace simmachine

@@ -19,7 +19,7 @@ namespace {
 
 void ReadPrinter(const Field& field, PrinterDescription& printer) {
   field.RequireObject({"port", "deviceId", "serialNumber", "portStatus", "vendorReplies", "replies",
-                       "misbehaviour"});
+                       "misbehaviour", "spooler"});
   printer.port = field.Member("port").UsbPortName();
   printer.deviceId = field.Member("deviceId").DeviceId();
   if (field.Has("serialNumber"))
@@ -53,6 +53,15 @@ void ReadPrinter(const Field& field, PrinterDescription& printer) {
   }
   if (field.Has("misbehaviour"))
     printer.misbehaviour = field.Member("misbehaviour").Misbehaviours();
+  if (field.Has("spooler"))
+    printer.spooler = field.Member("spooler").Spooler();
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return text;
 }
 
 void CheckDistinctPorts(const Field& printers, const MachineDescription& machine) {
@@ -60,6 +69,14 @@ void CheckDistinctPorts(const Field& printers, const MachineDescription& machine
   for (size_t i = 0; i < machine.printers.size(); ++i) {
     if (!seen.insert(machine.printers[i].port).second)
       printers.Item(i).Member("port").Fail("a port that no other printer of the file uses");
+  }
+  // Spooler names are unique without regard to letter case, as on Windows.
+  std::set<std::string> names;
+  for (size_t i = 0; i < machine.printers.size(); ++i) {
+    const auto& spooler = machine.printers[i].spooler;
+    if (spooler && !names.insert(LowerCase(spooler->name)).second)
+      printers.Item(i).Member("spooler").Member("name").Fail(
+          "a spooler name that no other printer of the file uses");
   }
 }
 
@@ -75,7 +92,7 @@ MachineDescription ParseMachineText(const std::string& text, const std::string& 
     throw MachineFileError(source, "", "not valid JSON: " + JsonErrorText(error.what()));
   }
   Field root(document, source, "");
-  root.RequireObject({"machine", "description", "windows", "printers"});
+  root.RequireObject({"machine", "description", "windows", "printers", "spoolerPorts"});
   Field format = root.Member("machine");
   if (!root.Has("machine") || !document["machine"].is_string() ||
       document["machine"].get<std::string>() != kMachineFormat)
@@ -96,6 +113,10 @@ MachineDescription ParseMachineText(const std::string& text, const std::string& 
     });
     CheckDistinctPorts(printers, machine);
   }
+  if (root.Has("spoolerPorts"))
+    root.Member("spoolerPorts").ForEach([&](const Field& item) {
+      machine.spoolerPorts.push_back(item.String());
+    });
   return machine;
 }
 

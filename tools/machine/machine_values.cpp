@@ -310,4 +310,19 @@ Misbehaviour Field::Misbehaviours() const {
   return result;
 }
 
+SpoolerEntry Field::Spooler() const {
+  RequireObject({"name", "port", "bidi", "offline"});
+  SpoolerEntry entry;
+  entry.name = Member("name").String();
+  if (entry.name.empty())
+    Member("name").Fail("the printer's name in the spooler, not empty");
+  if (Has("port"))
+    entry.port = Member("port").String();
+  if (Has("bidi"))
+    entry.bidi = Member("bidi").Bool();
+  if (Has("offline"))
+    entry.offline = Member("offline").Bool();
+  return entry;
+}
+
 }  // namespace simmachine

@@ -43,6 +43,7 @@ class Field {
   std::string SerialNumber() const;
   WindowsVersion Windows() const;
   Misbehaviour Misbehaviours() const;
+  SpoolerEntry Spooler() const;
 
   [[noreturn]] void Fail(const std::string& expected) const;
 

@@ -16,6 +16,7 @@ struct Command {
   std::function<void(const ToolContext&)> run;
 };
 
+Command AddPortsCommand(CLI::App& tool);
 Command AddInfoCommand(CLI::App& tool);
 Command AddRawCommand(CLI::App& tool);
 Command AddResetCommand(CLI::App& tool);

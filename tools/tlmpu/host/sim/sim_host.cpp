@@ -85,6 +85,10 @@ std::string HostDescription() {
   return "simulated " + Machine().windowsName + ", " + Machine().source;
 }
 
+bool CommandLineIsUtf8() {
+  return true;
+}
+
 uint32_t LastError() {
   return GetLastError();
 }
