@@ -265,8 +265,8 @@ TEST_F(MonitorSearchTest, BothMonitorsAreAskedInOrder) {
       loads.push_back(call);
   const std::string directory = winsim::SystemDirectory();
   EXPECT_EQ(loads, (std::vector<std::string>{
-                       "LoadLibraryA " + directory + "\\vidirav", "FreeLibrary vidirav",
-                       "LoadLibraryA " + directory + "\\ViRuzEza", "FreeLibrary ViRuzEza"}));
+                       "LoadLibraryA " + directory + "\\vidirav", "FreeLibrary vidirav.dll",
+                       "LoadLibraryA " + directory + "\\ViRuzEza", "FreeLibrary ViRuzEza.dll"}));
 }
 
 TEST_F(MonitorSearchTest, UsableMonitorsWithoutWorkingPortsListNothing) {

@@ -153,7 +153,8 @@ struct Entries {
 template <int N>
 void Install(const std::string& fileName, TestMonitorSetup setup) {
   monitors[N] = MonitorState{fileName, std::move(setup), {}, 0};
-  winsim::RegisterModule(fileName,
+  // The library asks for the bare name; LoadLibraryA adds ".dll".
+  winsim::RegisterModule(fileName + ".dll",
                          {winsim::Export("InitializeMonitorEx", &Entries<N>::InitializeMonitorEx)});
 }
 
