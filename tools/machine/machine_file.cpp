@@ -17,46 +17,6 @@ MachineFileError::MachineFileError(std::string file, std::string field, std::str
 
 namespace {
 
-void ReadPrinter(const Field& field, PrinterDescription& printer) {
-  field.RequireObject({"port", "deviceId", "serialNumber", "portStatus", "vendorReplies", "replies",
-                       "misbehaviour", "spooler"});
-  printer.port = field.Member("port").UsbPortName();
-  printer.deviceId = field.Member("deviceId").DeviceId();
-  if (field.Has("serialNumber"))
-    printer.serialNumber = field.Member("serialNumber").SerialNumber();
-  if (field.Has("portStatus"))
-    printer.portStatus = static_cast<uint8_t>(field.Member("portStatus").Number(0, 0xFF));
-  if (field.Has("vendorReplies")) {
-    field.Member("vendorReplies").ForEach([&](const Field& item) {
-      item.RequireObject({"request", "value", "reply"});
-      VendorReply reply;
-      reply.request = static_cast<uint8_t>(item.Member("request").Number(0, 0xFF));
-      reply.value =
-          item.Has("value") ? static_cast<uint16_t>(item.Member("value").Number(0, 0xFFFF)) : 0;
-      reply.reply = item.Member("reply").ByteString();
-      printer.vendorReplies.push_back(std::move(reply));
-    });
-  }
-  if (field.Has("replies")) {
-    field.Member("replies").ForEach([&](const Field& item) {
-      item.RequireObject({"when", "reply", "delayMs", "times"});
-      ScriptedReply reply;
-      if (item.Has("when"))
-        reply.trigger = item.Member("when").ByteString();
-      reply.reply = item.Member("reply").ByteString();
-      if (item.Has("delayMs"))
-        reply.delayMs = item.Member("delayMs").Number(0, kMaxDelayMs);
-      if (item.Has("times"))
-        reply.times = item.Member("times").Number(0, 0xFFFFFFFF);
-      printer.replies.push_back(std::move(reply));
-    });
-  }
-  if (field.Has("misbehaviour"))
-    printer.misbehaviour = field.Member("misbehaviour").Misbehaviours();
-  if (field.Has("spooler"))
-    printer.spooler = field.Member("spooler").Spooler();
-}
-
 std::string LowerCase(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z')

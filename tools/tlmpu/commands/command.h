@@ -18,6 +18,8 @@ struct Command {
 
 Command AddPortsCommand(CLI::App& tool);
 Command AddInfoCommand(CLI::App& tool);
+Command AddStatusCommand(CLI::App& tool);
+Command AddWatchCommand(CLI::App& tool);
 Command AddRawCommand(CLI::App& tool);
 Command AddResetCommand(CLI::App& tool);
 Command AddLocksCommand(CLI::App& tool);

@@ -41,6 +41,7 @@ void ListenForTrace(TraceWriter* trace) {
     event.atMs = winsim::Now();
     event.port = Machine().PortOfDevice(transfer.device);
     event.code = transfer.code;
+    event.request = transfer.request;
     event.error = transfer.error;
     event.sent = transfer.sent;
     event.received = transfer.received;
