@@ -54,8 +54,8 @@ void RequireUsb(const Field& field, const PrinterDescription& printer, const cha
 
 void ReadPrinter(const Field& field, PrinterDescription& printer) {
   field.RequireObject({"port", "deviceId", "serialNumber", "portStatus", "protocol", "fields",
-                       "leadText", "pli", "vendorReplies", "replies", "misbehaviour", "spooler",
-                       "timeline"});
+                       "leadText", "pli", "pendingStatusReport", "vendorReplies", "replies",
+                       "misbehaviour", "spooler", "timeline"});
   printer.port = field.Member("port").PortName(&printer.kind);
   printer.deviceId = field.Member("deviceId").DeviceId();
   if (field.Has("serialNumber")) {
@@ -118,6 +118,11 @@ void ReadPrinter(const Field& field, PrinterDescription& printer) {
           "PLI data of a ZUZA or IVEC printer: an even number of characters (at most 8190), "
           "no ';'");
     printer.pliData = data;
+  }
+  if (field.Has("pendingStatusReport")) {
+    printer.pendingStatusReport = field.Member("pendingStatusReport").String();
+    // An IVECPLI printer hands its report out as an IVEC status response.
+    printer.statusReportAsIvec = ListsCommandSet(printer.deviceId, "IVECPLI");
   }
   if (field.Has("misbehaviour")) {
     Field odd = field.Member("misbehaviour");

@@ -77,9 +77,10 @@ int RunTool(int argc, char** argv) {
 
   ToolContext context;
   AddCommonOptions(app, context.options);
-  std::vector<Command> commands = {AddPortsCommand(app), AddInfoCommand(app), AddStatusCommand(app),
-                                   AddWatchCommand(app), AddRawCommand(app),  AddResetCommand(app),
-                                   AddLocksCommand(app)};
+  std::vector<Command> commands = {
+      AddPortsCommand(app), AddInfoCommand(app),  AddStatusCommand(app),
+      AddWatchCommand(app), AddPliCommand(app),   AddVklCommand(app),
+      AddRawCommand(app),   AddResetCommand(app), AddLocksCommand(app)};
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
