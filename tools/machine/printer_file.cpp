@@ -18,9 +18,12 @@ bool ListsCommandSet(const std::string& deviceId, const std::string& set) {
   if (at == std::string::npos)
     return false;
   size_t end = upper.find(';', at);
-  std::string list =
-      "," + upper.substr(at + 4, end == std::string::npos ? end : end - at - 4) + ",";
-  return list.find("," + set + ",") != std::string::npos;
+  // Appended piece by piece: g++ 12 at -O3 warns, wrongly, about "," + string.
+  std::string list(1, ',');
+  list.append(upper, at + 4, end == std::string::npos ? end : end - at - 4).append(1, ',');
+  std::string wanted(1, ',');
+  wanted.append(set).append(1, ',');
+  return list.find(wanted) != std::string::npos;
 }
 
 Protocol DefaultProtocol(const PrinterDescription& printer) {
