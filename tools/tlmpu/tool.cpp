@@ -19,7 +19,7 @@ std::string VersionText() {
   info.size = sizeof info;
   std::string text = "tlmpu " TLMPU_TOOL_VERSION "\nlibrary: module version " +
                      std::to_string(puGetModuleVersion());
-  if (DllGetVersion(&info) == PU_HRESULT_OK)
+  if (LibraryDllGetVersion(&info) == PU_HRESULT_OK)
     text += ", DLL version " + std::to_string(info.major) + "." + std::to_string(info.minor) +
             " build " + std::to_string(info.build);
   return text;
