@@ -19,11 +19,14 @@ struct VklArguments {
 
 void RunVkl(const ToolContext& context, VklArguments arguments) {
   // With --printer, the one positional argument given is the text.
-  if (!context.options.printer.empty() && arguments.textOption->count() == 0)
-    std::swap(arguments.port, arguments.text);
-  if (arguments.textOption->count() == 0 && context.options.printer.empty())
+  const bool textGiven = arguments.textOption->count() != 0;
+  if (!context.options.printer.empty() && !textGiven && !arguments.port.empty()) {
+    arguments.text = arguments.port;
+    arguments.port.clear();
+  } else if (!textGiven) {
     throw ToolFailure(kExitUsage, "give the command TEXT after the PORT",
                       "e.g. tlmpu vkl USB001 \"INFO STATUS\"");
+  }
   std::string port = RequirePort(context, arguments.port);
   PortSession session(context.options, port);
   if (pulowSendVKL(session.handle(), arguments.text.c_str()) == 0)
