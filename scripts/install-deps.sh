@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
           zlib1g-dev g++-mingw-w64-i686 clang-format doxygen
+          libcli11-dev nlohmann-json3-dev  # the tool and its simulated machine only
           libpugixml-dev)  # benchmarks only: the XML parser the scanner is measured against
 # Packaging: the consumers built against the installed tree and the archive.
 packages+=(pkgconf zip unzip lld)

@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 bash scripts/check-includes.sh
 bash scripts/check-version.sh
 bash scripts/check-docs.sh

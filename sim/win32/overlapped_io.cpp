@@ -235,6 +235,7 @@ extern "C" BOOL WINAPI CancelIo(HANDLE file) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  ReportCancelled(*deviceFile, std::this_thread::get_id());
   CancelRequestsOf(*deviceFile, std::this_thread::get_id());
   return TRUE;
 }
