@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library, the simulated machine and the
 # tests with g++ and with clang++, runs every test (once more under the
-# address and undefined-behaviour sanitizers, which also report leaks), and
+# address and undefined-behaviour sanitizers, which also report leaks, and
+# under the thread sanitizer), runs each fuzz target for a bounded time, and
 # checks that the library compiles and links as a 32-bit Windows DLL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,5 +24,18 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ 
       -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$dir" -j "$jobs"
 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+
+# The thread sanitizer over the whole suite: the port lock's threads and
+# processes, the simulated kernel objects and the cross-thread I/O.
+dir=build/test-tsan
+tsan="-fsanitize=thread"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
+      -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
+cmake --build "$dir" -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+
+# Every fuzz target for a bounded time (FUZZ_SECONDS, 30 by default).
+bash scripts/fuzz.sh
 
 bash scripts/build-windows.sh
