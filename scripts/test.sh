@@ -1,16 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library, the simulated machine and the
 # tests with g++ and with clang++, runs every test (once more under the
-<<<<<<< HEAD
 # address and undefined-behaviour sanitizers, which also report leaks, and
-# under the thread sanitizer), runs each fuzz target for a bounded time, and
-# checks that the library compiles and links as a 32-bit Windows DLL.
-=======
-# address and undefined-behaviour sanitizers, which also report leaks),
+# under the thread sanitizer), runs each fuzz target for a bounded time,
 # checks that the folders of src/ include each other without a circle and
 # that libtlmpu.so exports exactly the .def list, and checks that the library
 # compiles and links as a 32-bit Windows DLL.
->>>>>>> main
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
