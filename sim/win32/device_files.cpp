@@ -73,6 +73,12 @@ void DeviceFile::OnClose() {
   CompleteAllRequests(*this, ERROR_OPERATION_ABORTED);
 }
 
+void CancelThreadRequests(std::thread::id thread) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  for (auto& file : LiveFiles())
+    CancelRequestsOf(*file, thread);
+}
+
 std::shared_ptr<DeviceFile> FindDeviceFile(HANDLE handle) {
   return FindHandleAs<DeviceFile>(handle);
 }

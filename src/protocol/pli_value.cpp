@@ -37,9 +37,8 @@ uint32_t ParsePliValue(PortHandle* handle, const char* value, uint32_t valueLeng
   if (valueLength < characters + kPliHeaderLength)
     return 0;
   if (outputSize < characters + 1) {
-    handle->lastError = PU_ERR_BUFFER_TOO_SMALL;
     *dataLength = characters + 1;
-    return 0;
+    return StoreFailure(handle, PU_ERR_BUFFER_TOO_SMALL);
   }
   std::memset(output, 0, outputSize);
   std::memcpy(output, value + kPliHeaderLength, characters);

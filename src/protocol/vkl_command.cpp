@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "frame/port_handle.h"
-#include "platform/win32.h"
 #include "tlmpu/tlmpu.h"
 
 using namespace tlmpu;
@@ -23,16 +22,12 @@ constexpr uint32_t kVklWriteTimeoutMs = 3000;
 }  // namespace
 
 extern "C" uint32_t PU_CALL pulowSendVKL(PortHandle* handle, const char* command) {
-  if (handle == nullptr || command == nullptr) {
-    SetLastError(PU_ERR_INVALID_ARGUMENT);
-    return 0;
-  }
+  if (handle == nullptr || command == nullptr)
+    return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);
   // Bounded so that an unterminated text cannot run the length count far.
   const size_t length = strnlen(command, kCommandBufferSize);
-  if (length + kVklFrameOverhead > kCommandBufferSize) {
-    SetLastError(PU_ERR_INVALID_ARGUMENT);
-    return 0;
-  }
+  if (length + kVklFrameOverhead > kCommandBufferSize)
+    return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);  // the handle is not touched
 
   uint8_t* frame = handle->commandBuffer;
   std::memset(frame, 0, kCommandBufferSize);
@@ -41,14 +36,15 @@ extern "C" uint32_t PU_CALL pulowSendVKL(PortHandle* handle, const char* command
   std::memcpy(frame + sizeof kVklHeader + length, kVklEndLine, kVklEndLineLength);
   const uint32_t frameLength = static_cast<uint32_t>(length + kVklFrameOverhead);
 
-  handle->lastError = PU_ERR_REQUEST_FAILED;
+  // The reason when the write fails without storing one of its own.
+  StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   uint32_t written = 0;
   // A transport that took only part of the frame has not sent the command:
   // the printer would see a truncated block without its end line.
   if (puWrite(handle, frame, frameLength, &written, kVklWriteTimeoutMs) && written == frameLength)
     return 1;
+  // The caller hears why the write failed, not how the refresh went.
   const uint32_t code = handle->lastError;
   puRefreshPort(handle);
-  SetLastError(code);
-  return 0;
+  return FailWith(nullptr, code);
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "frame/port_handle.h"
+#include "printer/core/pli_and_vkl.h"
 #include "printer/virtual_printer.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
@@ -51,6 +53,7 @@ TEST_F(VklCommandTest, FramesTheTextBetweenTheStartAndEndLines) {
     ASSERT_EQ(pulowSendVKL(handle_, text.c_str()), 1u) << text.size();
     ASSERT_EQ(printer_->Writes().size(), 1u) << "one write per frame";
     EXPECT_EQ(printer_->Writes()[0], ExpectedFrame(text)) << text.size();
+    EXPECT_EQ(simprinter::VklCommands(printer_->Received()), std::vector<std::string>{text});
   }
   EXPECT_EQ(ExpectedFrame("").size(), 23u);
   EXPECT_EQ(ExpectedFrame(std::string(4073, 'k')).size(), 4096u);
