@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
           zlib1g-dev g++-mingw-w64-i686 clang-format
           libpugixml-dev)  # benchmarks only: the XML parser the scanner is measured against
+# Packaging: the consumers built against the installed tree and the archive.
+packages+=(pkgconf zip unzip lld)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

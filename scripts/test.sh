@@ -4,13 +4,19 @@
 # order, once more under the address and undefined-behaviour sanitizers,
 # which also report leaks, and once more under the thread sanitizer), runs
 # each fuzz target for a bounded time, checks that the folders of src/ include
-# each other without a circle and that libtlmpu.so exports exactly the .def
-# list, and checks that the library compiles and links as a 32-bit Windows DLL.
+# each other without a circle, that the version is written in CMakeLists.txt
+# alone (scripts/check-version.sh), that libtlmpu.so exports exactly the .def
+# list, installs each build and builds an outside consumer against it
+# (scripts/check-package.sh), checks that the library compiles and links as a
+# 32-bit Windows DLL, makes and checks the Windows release archive
+# (scripts/package-windows.sh, scripts/check-windows-package.sh), and builds
+# the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 bash scripts/check-includes.sh
+bash scripts/check-version.sh
 
 for compiler in g++ clang++; do
   dir=build/test-$compiler
@@ -19,6 +25,7 @@ for compiler in g++ clang++; do
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
   bash scripts/check-exports.sh "$dir/src/libtlmpu.so"
+  bash scripts/check-package.sh "$dir"
 done
 
 # CTest runs each test in a process of its own; one run of the whole binary
@@ -50,3 +57,12 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$dir" -j "$jobs" --output-on-fa
 bash scripts/fuzz.sh
 
 bash scripts/build-windows.sh
+bash scripts/package-windows.sh
+bash scripts/check-windows-package.sh
+
+# The benchmarks are built (optimised, as they are meant to run) but not run:
+# their figures are read by hand, see docs/PERFORMANCE.md.
+dir=build/bench
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTLMPU_BUILD_BENCH=ON \
+      -DTLMPU_BUILD_TESTS=OFF >/dev/null
+cmake --build "$dir" -j "$jobs"

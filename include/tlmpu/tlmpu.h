@@ -16,6 +16,8 @@
 #include <stdint.h>
 #include <wchar.h> /* WCHAR_MAX */
 
+#include "tlmpu/version.h" /* generated from the project version */
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define PU_CALL __stdcall
 #else
@@ -35,8 +37,8 @@ extern "C" {
 /* The per-open record. Callers only ever hold a pointer to it. */
 typedef struct PortHandle PortHandle;
 
-/* Value returned by puGetModuleVersion and kept in every handle. */
-#define PU_MODULE_VERSION 342u
+/* PU_MODULE_VERSION, returned by puGetModuleVersion and kept in every
+ * handle, comes from tlmpu/version.h. */
 
 /* Error codes (thread last error and the handle's own last error). */
 #define PU_ERR_PORT_IN_USE 0x20070001u

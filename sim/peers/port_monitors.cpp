@@ -90,9 +90,21 @@ MonitorPort* PortOf(PortMonitor monitor, HANDLE handle, const char* call,
   MonitorPort* port = it == State().open.end() ? nullptr : it->second;
   if (port != nullptr && PortControls::Monitor(*port) != monitor)
     port = nullptr;
-  std::string name =
-      port != nullptr ? port->Name() : "?" + Hex(reinterpret_cast<uintptr_t>(handle));
-  Log(monitor, std::string(call) + " " + name + (details.empty() ? "" : " " + details));
+  // Appended piece by piece: GCC 12 at -O3 warns wrongly (-Wrestrict) about
+  // the temporaries of a chain of operator+.
+  std::string entry = call;
+  entry += ' ';
+  if (port != nullptr) {
+    entry += port->Name();
+  } else {
+    entry += '?';
+    entry += Hex(reinterpret_cast<uintptr_t>(handle));
+  }
+  if (!details.empty()) {
+    entry += ' ';
+    entry += details;
+  }
+  Log(monitor, std::move(entry));
   if (port == nullptr)
     SetLastError(ERROR_INVALID_HANDLE);
   return port;

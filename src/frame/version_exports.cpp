@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "frame/port_handle.h"
+#include "tlmpu/version.h"
 
 extern "C" uint32_t PU_CALL puGetModuleVersion(void) {
   return PU_MODULE_VERSION;
@@ -11,9 +12,9 @@ extern "C" int32_t PU_CALL DllGetVersion(PuDllVersionInfo* info) {
   if (info == nullptr || info->size < sizeof(PuDllVersionInfo))
     return PU_HRESULT_INVALID_ARG;
   std::memset(info, 0, sizeof(PuDllVersionInfo));  // the size field is cleared too
-  info->major = 1;
-  info->minor = 86;
-  info->build = 0;
+  info->major = TLMPU_VERSION_MAJOR;
+  info->minor = TLMPU_VERSION_MINOR;
+  info->build = TLMPU_VERSION_PATCH;
   info->platform = 1;
   return PU_HRESULT_OK;
 }
