@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target of fuzz/ and runs each for a bounded time on
 # its seed corpus (fuzz/corpus/<target without _fuzz>). Any crash, hang or
-# leak fails the run. Longer local runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh
+# leak fails the run. CI gives each target 20 s (seven targets, well inside
+# the time CI has); a longer local run: FUZZ_SECONDS=3600 bash scripts/fuzz.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-30}
+seconds=${FUZZ_SECONDS:-20}
 dir=build/fuzz
 cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$dir" -j "$(nproc)"

@@ -53,7 +53,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clan
 cmake --build "$dir" -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 
-# Every fuzz target for a bounded time (FUZZ_SECONDS, 30 by default).
+# Every fuzz target for a bounded time (FUZZ_SECONDS, 20 by default).
 bash scripts/fuzz.sh
 
 bash scripts/build-windows.sh
