@@ -258,17 +258,24 @@ SweepCase MakeCase(const Backend& backend, const ExportCase& call) {
   return sweep;
 }
 
-SweepCase MakeOpenCase(const Backend& backend) {
+// An open that hands back the handle it made, for the sweep to describe
+// and close.
+SweepCase OpenCase(std::string name, void (*arrange)(), std::function<PortHandle*()> open) {
   SweepCase sweep;
-  sweep.name = std::string(backend.name) + "_puOpenPort";
-  sweep.arrange = backend.arrange;
-  sweep.call = [&backend](PortHandle*) {
+  sweep.name = std::move(name);
+  sweep.arrange = arrange;
+  sweep.call = [open = std::move(open)](PortHandle*) {
     SweepOutcome outcome;
-    outcome.opened = OpenPort(backend);
+    outcome.opened = open();
     outcome.result = outcome.opened != nullptr ? 1 : 0;
     return outcome;
   };
   return sweep;
+}
+
+SweepCase MakeOpenCase(const Backend& backend) {
+  return OpenCase(std::string(backend.name) + "_puOpenPort", backend.arrange,
+                  [&backend] { return OpenPort(backend); });
 }
 
 // A search succeeds with fewer names when a port cannot be examined: the
@@ -296,19 +303,19 @@ std::vector<SweepCase> AllCases() {
         cases.push_back(MakeCase(backend, call));
   }
 
-  SweepCase byName;
-  byName.name = "Spooler_puOpen";
-  byName.arrange = [] {
+  // The opens with more to do: the printer's state checked after a network
+  // open, and the open by printer name, narrow and wide.
+  cases.push_back(OpenCase("Network_puOpenPort_CheckStatus", kBackends[3].arrange, [] {
+    return puOpenPort("TLVKNP_A", PU_OPEN_ALLOW_NETWORK | PU_OPEN_CHECK_STATUS);
+  }));
+  auto spoolerPrinter = [] {
     kBackends[0].arrange();
     AddPrinter("Talvo Kx450", "USB001");
   };
-  byName.call = [](PortHandle*) {
-    SweepOutcome outcome;
-    outcome.opened = puOpen("Talvo Kx450", 0);
-    outcome.result = outcome.opened != nullptr ? 1 : 0;
-    return outcome;
-  };
-  cases.push_back(byName);
+  cases.push_back(
+      OpenCase("Spooler_puOpen", spoolerPrinter, [] { return puOpen("Talvo Kx450", 0); }));
+  cases.push_back(
+      OpenCase("Spooler_puOpenW", spoolerPrinter, [] { return puOpenW(u"Talvo Kx450", 0); }));
 
   using Search = uint32_t(PU_CALL*)(char*, uint32_t, uint32_t*);
   struct SearchCase {
