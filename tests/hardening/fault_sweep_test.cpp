@@ -7,7 +7,9 @@
 
 #include <cstring>
 #include <memory>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hardening/fault_sweep.h"
@@ -62,6 +64,16 @@ const Backend kBackends[] = {
        Speak<simprinter::ZuzaEngine>(printer);
        thePrinter = &printer;
      }},
+    // Windows 2000: generation 2, whose input prime is the vendor reset.
+    {"Usb2000", "USB001", 0, kUsb,
+     [] {
+       UseSystem(System::k2000);
+       auto& printer = simprinter::AttachUsbPrinter(1);
+       printer.SetDeviceId("MFG:Talvo;CMD:ZUZA,PLI,VKL;MDL:Kx450;VER:1.07;STA:10;");
+       printer.SetVendorReply(0x21, 0x0102, {0x10, 0x20, 0x30});
+       Speak<simprinter::ZuzaEngine>(printer);
+       thePrinter = &printer;
+     }},
     {"UsbIvec", "USB001", 0, kUsb,
      [] {
        UseSystem(System::kXp);
@@ -91,6 +103,13 @@ const Backend kBackends[] = {
        thePrinter = &port.Printer();
      }},
 };
+
+const Backend& BackendNamed(std::string_view name) {
+  for (const Backend& backend : kBackends)
+    if (backend.name == name)
+      return backend;
+  std::abort();
+}
 
 // What a call with an output buffer produced: the buffer's text and count.
 std::string Text(const void* buffer, uint32_t count) {
@@ -305,11 +324,11 @@ std::vector<SweepCase> AllCases() {
 
   // The opens with more to do: the printer's state checked after a network
   // open, and the open by printer name, narrow and wide.
-  cases.push_back(OpenCase("Network_puOpenPort_CheckStatus", kBackends[3].arrange, [] {
+  cases.push_back(OpenCase("Network_puOpenPort_CheckStatus", BackendNamed("Network").arrange, [] {
     return puOpenPort("TLVKNP_A", PU_OPEN_ALLOW_NETWORK | PU_OPEN_CHECK_STATUS);
   }));
   auto spoolerPrinter = [] {
-    kBackends[0].arrange();
+    BackendNamed("Usb").arrange();
     AddPrinter("Talvo Kx450", "USB001");
   };
   cases.push_back(
@@ -333,7 +352,7 @@ std::vector<SweepCase> AllCases() {
        }},
       {"Monitor_pulowWorkingPort", pulowWorkingPort,
        [] {
-         kBackends[2].arrange();
+         BackendNamed("Monitor").arrange();
          simpeers::AttachMonitorPrinter(simpeers::PortMonitor::kViRuzEza, "QSUSBPRN07");
          winsim::AddSpoolerPort({"USBPRN01"});
          winsim::AddSpoolerPort({"QSUSBPRN07"});
