@@ -7,6 +7,9 @@ packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
           libpugixml-dev)  # benchmarks only: the XML parser the scanner is measured against
 # Packaging: the consumers built against the installed tree and the archive.
 packages+=(pkgconf zip unzip lld)
+# Reliability: libFuzzer and the thread sanitizer's runtime for clang, and
+# the coverage report (scripts/coverage.sh).
+packages+=(libclang-rt-14-dev gcovr)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

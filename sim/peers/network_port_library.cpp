@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "win32/faults.h"
 #include "win32/machine.h"
 #include "win32/sim_internal.h"
 
@@ -59,8 +60,19 @@ NetworkPort* PortOf(HANDLE handle, const char* call, const std::string& details 
   return port;
 }
 
+// The library's entries on the machine's fault switch, in NetworkCall order
+// (argument: the port name), so a sweep fails them as it fails system
+// calls. A failing entry returns kNetworkPrinterFault.
+const winsim::FaultableEntry kNetworkEntries[] = {
+    {"network openPort", kNetworkPrinterFault},    {"network closePort", kNetworkPrinterFault},
+    {"network writePort", kNetworkPrinterFault},   {"network readPort", kNetworkPrinterFault},
+    {"network getDeviceId", kNetworkPrinterFault}, {"network resetPort", kNetworkPrinterFault},
+};
+
 // The result `call` is set to fail with on the port, or 0.
 DWORD Failure(NetworkPort& port, NetworkCall call) {
+  if (auto error = kNetworkEntries[static_cast<size_t>(call)].Fault(port.Name()))
+    return *error;
   auto& failures = NetworkPortControls::Failures(port);
   auto it = failures.find(call);
   return it == failures.end() ? 0 : it->second;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "win32/faults.h"
 #include "win32/machine.h"
 #include "win32/sim_internal.h"
 
@@ -114,8 +115,25 @@ MonitorPort* PortOf(PortMonitor monitor, HANDLE handle, const char* call,
   return port;
 }
 
+// The monitor's calls on the machine's fault switch, in MonitorCall order
+// (argument: the port name), so a sweep fails them as it fails system
+// calls. A failing device call reports ERROR_GEN_FAILURE.
+const winsim::FaultableEntry kMonitorEntries[] = {
+    {"monitor OpenPort", ERROR_GEN_FAILURE},
+    {"monitor StartDocPort", ERROR_GEN_FAILURE},
+    {"monitor WritePort", ERROR_GEN_FAILURE},
+    {"monitor ReadPort", ERROR_GEN_FAILURE},
+    {"monitor EndDocPort", ERROR_GEN_FAILURE},
+    {"monitor ClosePort", ERROR_GEN_FAILURE},
+    {"monitor GetPrinterDataFromPort", ERROR_GEN_FAILURE},
+};
+
 // Whether `call` is set to fail on the port; sets the thread's last error.
 bool Failing(MonitorPort& port, MonitorCall call) {
+  if (auto error = kMonitorEntries[static_cast<size_t>(call)].Fault(port.Name())) {
+    SetLastError(*error);
+    return true;
+  }
   auto& failures = PortControls::Failures(port);
   auto it = failures.find(call);
   if (it == failures.end())
