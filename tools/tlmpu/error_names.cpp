@@ -23,7 +23,8 @@ const ErrorInfo kErrors[] = {
      "Windows NT 4.0 is not supported; vendor requests and serial numbers need Windows 2000 or "
      "later"},
     {PU_ERROR(UNSUPPORTED_PORT), "the port name is of a kind not served here",
-     "use USBnnn ports (USBPRNnn on Windows 9x), or TLVKNP_name with --flags allow-network"},
+     "use USBnnn ports (USBPRNnn on Windows 9x), or TLVKNP_name (a --flags list must then "
+     "name allow-network)"},
     {PU_ERROR(BIDI_DISABLED), "the printer's bidirectional support is switched off",
      "enable bidirectional support in the printer's port settings, or use --flags "
      "skip-printer-checks"},

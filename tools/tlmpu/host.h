@@ -24,9 +24,6 @@ struct HostSetup {
 // machine file, an option this host does not offer).
 void PrepareHost(const HostSetup& setup);
 
-// One line: "simulated Windows XP (built-in machine (xp-office.json))".
-std::string HostDescription();
-
 // Whether the command line is UTF-8 (else the system's ANSI code page).
 bool CommandLineIsUtf8();
 

@@ -82,10 +82,6 @@ void PrepareHost(const HostSetup& setup) {
     ListenForTrace(setup.trace);
 }
 
-std::string HostDescription() {
-  return "simulated " + Machine().windowsName + ", " + Machine().source;
-}
-
 bool CommandLineIsUtf8() {
   return true;
 }

@@ -23,10 +23,6 @@ void PrepareHost(const HostSetup& setup) {
   // --fast has nothing to speed up: the pauses are the system's own.
 }
 
-std::string HostDescription() {
-  return "Windows (this machine)";
-}
-
 bool CommandLineIsUtf8() {
   return false;
 }
