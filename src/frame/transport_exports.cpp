@@ -14,10 +14,10 @@ uint32_t RefuseArguments(PortHandle* handle) {
   return FailWith(handle, PU_ERR_INVALID_ARGUMENT);
 }
 
+// Called once the arguments are checked: both are there.
 void ZeroOutput(uint8_t* buffer, uint32_t length, uint32_t* count) {
   std::memset(buffer, 0, length);
-  if (count != nullptr)
-    *count = 0;
+  *count = 0;
 }
 
 constexpr OnGenerationOne kOffered = OnGenerationOne::kOffered;
