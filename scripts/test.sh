@@ -21,10 +21,13 @@ bash scripts/check-includes.sh
 bash scripts/check-version.sh
 bash scripts/check-docs.sh
 
+# The C compiler of each build is the C++ compiler's own (the examples are C):
+# mixing them would also mix their sanitizer runtimes.
 for compiler in g++ clang++; do
   dir=build/test-$compiler
+  c_compiler=$([ "$compiler" = g++ ] && echo gcc || echo clang)
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$compiler \
-        -DTLMPU_WERROR=ON >/dev/null
+        -DCMAKE_C_COMPILER=$c_compiler -DTLMPU_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
   bash scripts/check-exports.sh "$dir/src/libtlmpu.so"
@@ -41,6 +44,7 @@ build/test-g++/tests/tlmpu_tests --gtest_shuffle --gtest_random_seed="$seed" --g
 dir=build/test-sanitizers
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
+      -DCMAKE_C_COMPILER=gcc -DCMAKE_C_FLAGS="$sanitize" \
       -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
       -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$dir" -j "$jobs"
@@ -51,6 +55,7 @@ ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 dir=build/test-tsan
 tsan="-fsanitize=thread"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_C_FLAGS="$tsan" \
       -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
       -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
 cmake --build "$dir" -j "$jobs"
