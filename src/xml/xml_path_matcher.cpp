@@ -50,13 +50,6 @@ void SortEntries(XmlMatchEntry* entries, uint32_t count) {
   }
 }
 
-bool ContinuesWith(const char* path, const XmlPathPiece& piece) {
-  size_t lead = piece.separator != 0;
-  return (lead == 0 || path[0] == piece.separator) &&
-         XmlSameBytes(path + lead, piece.head, piece.headLength) &&
-         XmlSameBytes(path + lead + piece.headLength, piece.tail, piece.tailLength);
-}
-
 }  // namespace
 
 bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t recordCount) {
@@ -90,36 +83,6 @@ void XmlMatcherRelease(XmlPathMatcher* matcher) {
   matcher->entries = matcher->inlineEntries;
   matcher->count = 0;
   matcher->now = {0, 0, 0};
-}
-
-void XmlMatcherCompare(XmlPathMatcher* matcher, const XmlPathPiece& piece) {
-  const XmlMatchEntry* entries = matcher->entries;
-  const uint32_t at = matcher->now.pathLength;
-  const uint32_t first = matcher->now.first;
-  const uint32_t end = matcher->now.end;
-  const size_t count = (piece.separator != 0) + piece.headLength + piece.tailLength;
-  const size_t reach = at + count;
-  // Every entry of the run is at least `at` bytes long. One that shares
-  // `reach` bytes with the entry before it, which did not continue with the
-  // piece, does not either.
-  uint32_t i = first;
-  for (; i < end; ++i) {
-    const XmlMatchEntry& e = entries[i];
-    if (i != first && e.shared >= reach)
-      continue;
-    if (e.pathLength - at >= count && ContinuesWith(e.path + at, piece))
-      break;
-  }
-  if (i == end) {
-    matcher->now.first = end;
-    return;
-  }
-  // The paths that continue with the piece are the neighbours that share
-  // the whole new path with the first of them.
-  uint32_t last = i + 1;
-  while (last < end && entries[last].shared >= reach)
-    ++last;
-  matcher->now = {i, last, static_cast<uint32_t>(reach)};
 }
 
 }  // namespace tlmpu

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "xml/xml_bytes.h"
 #include "xml/xml_path_scanner.h"
 
 namespace tlmpu {
@@ -70,7 +71,46 @@ struct XmlPathPiece {
   size_t tailLength;
 };
 
-void XmlMatcherCompare(XmlPathMatcher* matcher, const XmlPathPiece& piece);
+// Whether `path` goes on with the piece's bytes; it has at least that many.
+inline bool XmlPieceContinues(const char* path, const XmlPathPiece& piece) {
+  size_t lead = piece.separator != 0;
+  return (lead == 0 || path[0] == piece.separator) &&
+         XmlSameBytes(path + lead, piece.head, piece.headLength) &&
+         XmlSameBytes(path + lead + piece.headLength, piece.tail, piece.tailLength);
+}
+
+// Narrows the run to the paths that continue with the piece. Inline: it runs
+// for every element on a record's way, and a call cost about as much as the
+// comparing.
+inline void XmlMatcherCompare(XmlPathMatcher* matcher, const XmlPathPiece& piece) {
+  const XmlMatchEntry* entries = matcher->entries;
+  const uint32_t at = matcher->now.pathLength;
+  const uint32_t first = matcher->now.first;
+  const uint32_t end = matcher->now.end;
+  const size_t count = (piece.separator != 0) + piece.headLength + piece.tailLength;
+  const size_t reach = at + count;
+  // Every entry of the run is at least `at` bytes long. One that shares
+  // `reach` bytes with the entry before it, which did not continue with the
+  // piece, does not either.
+  uint32_t i = first;
+  for (; i < end; ++i) {
+    const XmlMatchEntry& e = entries[i];
+    if (i != first && e.shared >= reach)
+      continue;
+    if (e.pathLength - at >= count && XmlPieceContinues(e.path + at, piece))
+      break;
+  }
+  if (i == end) {
+    matcher->now.first = end;
+    return;
+  }
+  // The paths that continue with the piece are the neighbours that share
+  // the whole new path with the first of them.
+  uint32_t last = i + 1;
+  while (last < end && entries[last].shared >= reach)
+    ++last;
+  matcher->now = {i, last, static_cast<uint32_t>(reach)};
+}
 
 // The current path grows by a piece.
 inline void XmlMatcherAppend(XmlPathMatcher* matcher, const XmlPathPiece& piece) {

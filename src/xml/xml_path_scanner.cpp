@@ -127,7 +127,7 @@ size_t UntilWhiteSpace(const char* text, size_t length) {
 }
 
 bool SameBytes(const char* a, size_t aLength, const char* b, size_t bLength) {
-  return aLength == bLength && std::memcmp(a, b, aLength) == 0;
+  return aLength == bLength && XmlSameBytes(a, b, aLength);
 }
 
 // The table row to which exactly this document prefix was bound by the
@@ -331,14 +331,17 @@ int32_t PopElement(XmlScanner& s, uint32_t nameAt, uint32_t length) {
 int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
   const char* d = s.document;
   for (;;) {
-    bool declaresNamespace = textEnd - at >= 6 && std::memcmp(d + at, "xmlns:", 6) == 0;
+    bool declaresNamespace = textEnd - at >= 6 && XmlSameBytes(d + at, "xmlns:", 6);
     // d[at + 6] is at most the tag's last byte, so it is in the document.
     if (declaresNamespace && IsWhiteSpace(d[at + 6]))
       return XML_ERR_NAMESPACE;
     uint32_t equals = FindByte(d, at, textEnd, '=');
     if (equals == textEnd)
       return XML_ERR_ATTRIBUTE;
-    uint32_t open = FindByte(d, equals + 1, textEnd, '"');
+    // The quote mostly follows the "=" at once.
+    uint32_t open = equals + 1 < textEnd && d[equals + 1] == '"'
+                        ? equals + 1
+                        : FindByte(d, equals + 1, textEnd, '"');
     if (open == textEnd)
       return XML_ERR_ATTRIBUTE;
     uint32_t close = FindByte(d, open + 1, textEnd, '"');
