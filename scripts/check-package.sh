@@ -38,7 +38,9 @@ grep -q "Library soname: \[libtlmpu.so.$major\]" <<<"$dynamic" || fail "libtlmpu
 grep -q 'Library runpath: \[\$ORIGIN\]' <<<"$dynamic" || fail "libtlmpu.so.$version does not look for its libraries beside itself"
 [ "$(readlink "$prefix/lib/libtlmpu.so")" = "libtlmpu.so.$major" ] || fail "libtlmpu.so does not point to the soname"
 bash scripts/check-exports.sh "$library"
-ldd "$library" | grep -q "libtlmpu_winsim.so => $prefix/lib/" || fail "libtlmpu.so does not find libtlmpu_winsim.so beside it"
+# Captured first: with pipefail, grep -q leaving early can fail the pipe.
+dependencies=$(ldd "$library")
+grep -q "libtlmpu_winsim.so => $prefix/lib/" <<<"$dependencies" || fail "libtlmpu.so does not find libtlmpu_winsim.so beside it"
 
 # The consumer lives outside the tree: nothing of the sources can leak in.
 cp -r tests/consumer "$work/consumer-src"

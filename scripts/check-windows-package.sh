@@ -67,7 +67,9 @@ imports_from_tlmpu() {
 }
 expect_import() {
   local program=$1 how=$2
-  imports_from_tlmpu "$program" | grep -qx puGetModuleVersion \
+  local imports
+  imports=$(imports_from_tlmpu "$program")
+  grep -qx puGetModuleVersion <<<"$imports" \
     || fail "$(basename "$program") ($how) does not import puGetModuleVersion from tlmpu.dll"
   echo "windows package: $(basename "$program") links ($how) and imports puGetModuleVersion from tlmpu.dll"
 }

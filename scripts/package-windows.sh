@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds tlmpu.dll for 32-bit Windows (scripts/build-windows.sh) and makes the
 # release archive build/package/tlmpu-<version>-win32.zip from its installed
-# tree: bin/tlmpu.dll (and bin/tlmpu.exe once tools/ builds the tool),
+# tree: bin/tlmpu.dll, the tool bin/tlmpu.exe,
 # lib/libtlmpu.dll.a for MinGW, lib/tlmpu.lib for Visual C++, include/tlmpu/,
 # the CMake package and tlmpu.pc, README.md, LICENSE and CHANGELOG.md.
 #   bash scripts/package-windows.sh
@@ -19,10 +19,8 @@ mkdir -p "$out"
 cmake --install "$build" --prefix "$PWD/$stage" >/dev/null
 cp README.md LICENSE CHANGELOG.md "$stage/"
 
-required=(bin/tlmpu.dll lib/libtlmpu.dll.a lib/tlmpu.lib include/tlmpu/tlmpu.h include/tlmpu/version.h
-          README.md LICENSE CHANGELOG.md)
-# The tool goes in as soon as the Windows build makes it.
-if [ -n "$(find "$build" -name tlmpu.exe -print -quit)" ]; then required+=(bin/tlmpu.exe); fi
+required=(bin/tlmpu.dll bin/tlmpu.exe lib/libtlmpu.dll.a lib/tlmpu.lib include/tlmpu/tlmpu.h
+          include/tlmpu/version.h README.md LICENSE CHANGELOG.md)
 for file in "${required[@]}"; do
   [ -e "$stage/$file" ] || { echo "package-windows: the archive would lack $file"; exit 1; }
 done

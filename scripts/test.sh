@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library, the simulated machine and the
 # tests with g++ and with clang++, runs every test (once more in a shuffled
-# order, and once more under the address and undefined-behaviour sanitizers,
-# which also report leaks), checks that the folders of src/ include each other
-# without a circle, that the version is written in CMakeLists.txt alone
-# (scripts/check-version.sh), that libtlmpu.so exports exactly the .def list,
-# installs each build and builds an outside consumer against it
-# (scripts/check-package.sh), checks that the library compiles and links as a
-# 32-bit Windows DLL, makes and checks the Windows release archive
-# (scripts/package-windows.sh, scripts/check-windows-package.sh), and builds
-# the benchmarks.
+# order, once more under the address and undefined-behaviour sanitizers,
+# which also report leaks, and once more under the thread sanitizer), runs
+# each fuzz target for a bounded time, checks that the folders of src/ include
+# each other without a circle, that the version is written in CMakeLists.txt
+# alone (scripts/check-version.sh), that every export has its reference
+# comment and its API.md section (scripts/check-docs.sh), that libtlmpu.so
+# exports exactly the .def list, installs each build and builds an outside
+# consumer against it (scripts/check-package.sh), checks that the library,
+# the tool and the example programs compile and link for 32-bit Windows,
+# makes and checks the Windows release archive (scripts/package-windows.sh,
+# scripts/check-windows-package.sh), and builds the benchmarks. The example
+# programs and the tool's end-to-end tests run as CTest tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 bash scripts/check-includes.sh
 bash scripts/check-version.sh
+bash scripts/check-docs.sh
 
 for compiler in g++ clang++; do
   dir=build/test-$compiler
@@ -41,6 +45,19 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ 
       -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$dir" -j "$jobs"
 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+
+# The thread sanitizer over the whole suite: the port lock's threads and
+# processes, the simulated kernel objects and the cross-thread I/O.
+dir=build/test-tsan
+tsan="-fsanitize=thread"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
+      -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
+cmake --build "$dir" -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+
+# Every fuzz target for a bounded time (FUZZ_SECONDS, 20 by default).
+bash scripts/fuzz.sh
 
 bash scripts/build-windows.sh
 bash scripts/package-windows.sh

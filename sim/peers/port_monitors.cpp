@@ -9,12 +9,17 @@
 #include <cstring>
 #include <mutex>
 
+#include "win32/faults.h"
 #include "win32/machine.h"
 #include "win32/sim_internal.h"
 
 namespace simpeers {
 
 namespace {
+
+constexpr auto kWrite = winsim::DeviceTransfer::Kind::kWrite;
+constexpr auto kRead = winsim::DeviceTransfer::Kind::kRead;
+constexpr auto kControl = winsim::DeviceTransfer::Kind::kControl;
 
 constexpr size_t kSlots = 13;
 constexpr int kMonitors = 2;
@@ -110,8 +115,25 @@ MonitorPort* PortOf(PortMonitor monitor, HANDLE handle, const char* call,
   return port;
 }
 
+// The monitor's calls on the machine's fault switch, in MonitorCall order
+// (argument: the port name), so a sweep fails them as it fails system
+// calls. A failing device call reports ERROR_GEN_FAILURE.
+const winsim::FaultableEntry kMonitorEntries[] = {
+    {"monitor OpenPort", ERROR_GEN_FAILURE},
+    {"monitor StartDocPort", ERROR_GEN_FAILURE},
+    {"monitor WritePort", ERROR_GEN_FAILURE},
+    {"monitor ReadPort", ERROR_GEN_FAILURE},
+    {"monitor EndDocPort", ERROR_GEN_FAILURE},
+    {"monitor ClosePort", ERROR_GEN_FAILURE},
+    {"monitor GetPrinterDataFromPort", ERROR_GEN_FAILURE},
+};
+
 // Whether `call` is set to fail on the port; sets the thread's last error.
 bool Failing(MonitorPort& port, MonitorCall call) {
+  if (auto error = kMonitorEntries[static_cast<size_t>(call)].Fault(port.Name())) {
+    SetLastError(*error);
+    return true;
+  }
   auto& failures = PortControls::Failures(port);
   auto it = failures.find(call);
   if (it == failures.end())
@@ -174,8 +196,10 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written)
   if (port == nullptr || written == nullptr)
     return FALSE;
   *written = 0;
-  if (Failing(*port, MonitorCall::kWritePort))
+  if (Failing(*port, MonitorCall::kWritePort)) {
+    ReportPeerTransfer(port->Name(), kWrite, "", data, length, nullptr, 0, GetLastError());
     return FALSE;
+  }
   uint32_t& busy = PortControls::BusyWrites(*port);
   if (busy != 0) {
     if (busy != kAlwaysBusy)
@@ -185,11 +209,13 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written)
       port->Printer().TakeWrite(data, taken);
     *written = static_cast<DWORD>(taken);
     winsim::AdvanceClock(PortControls::BusyCallMs(*port));
+    ReportPeerTransfer(port->Name(), kWrite, "", data, taken, nullptr, 0, ERROR_IO_DEVICE);
     SetLastError(ERROR_IO_DEVICE);
     return FALSE;
   }
   if (length != 0 && data != nullptr)
     port->Printer().TakeWrite(data, length);
+  ReportPeerTransfer(port->Name(), kWrite, "", data, data != nullptr ? length : 0, nullptr, 0);
   *written = Reported(*port, length);
   return TRUE;
 }
@@ -201,9 +227,12 @@ BOOL WINAPI ReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read) {
   if (port == nullptr || read == nullptr)
     return FALSE;
   *read = 0;
-  if (Failing(*port, MonitorCall::kReadPort))
+  if (Failing(*port, MonitorCall::kReadPort)) {
+    ReportPeerTransfer(port->Name(), kRead, "", nullptr, 0, nullptr, 0, GetLastError());
     return FALSE;
+  }
   size_t got = buffer != nullptr ? port->Printer().ReadNow(buffer, length) : 0;
+  ReportPeerTransfer(port->Name(), kRead, "", nullptr, 0, buffer, got);
   *read = Reported(*port, got);
   return TRUE;
 }
@@ -240,10 +269,14 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE handle, DWORD controlCode, LPWSTR valu
   if (port == nullptr || returned == nullptr)
     return FALSE;
   *returned = 0;
-  if (Failing(*port, MonitorCall::kGetPrinterDataFromPort))
+  const std::string request = "GetPrinterDataFromPort " + Hex(controlCode);
+  if (Failing(*port, MonitorCall::kGetPrinterDataFromPort)) {
+    ReportPeerTransfer(port->Name(), kControl, request, nullptr, 0, nullptr, 0, GetLastError());
     return FALSE;
+  }
   auto& controlFailures = PortControls::ControlFailures(*port);
   if (auto it = controlFailures.find(controlCode); it != controlFailures.end()) {
+    ReportPeerTransfer(port->Name(), kControl, request, nullptr, 0, nullptr, 0, it->second);
     SetLastError(it->second);
     return FALSE;
   }
@@ -262,6 +295,8 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE handle, DWORD controlCode, LPWSTR valu
   size_t copied = std::min<size_t>(answer.size(), output != nullptr ? outputBytes : 0);
   if (copied != 0)
     std::memcpy(output, answer.data(), copied);
+  ReportPeerTransfer(port->Name(), kControl, request, nullptr, 0,
+                     reinterpret_cast<const uint8_t*>(output), copied);
   *returned = Reported(*port, copied);
   return TRUE;
 }

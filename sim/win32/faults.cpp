@@ -1,5 +1,6 @@
 #include "faults.h"
 
+#include <algorithm>
 #include <map>
 
 #include "sim_internal.h"
@@ -13,10 +14,19 @@ struct ArmedFault {
   uint64_t countdown;  // matching calls until it fires; it fires when this is 1
 };
 
+// The fault of FailNthAnyCall.
+struct AnyCallFault {
+  uint64_t countdown;  // calls not spared until it fires; it fires when this is 1
+  std::vector<std::string> spared;
+};
+
 struct FaultState {
   std::vector<ArmedFault> armed;  // in arming order
+  std::optional<AnyCallFault> anyCall;
   std::map<std::string, uint64_t, std::less<>> calls;
   std::map<std::string, uint64_t, std::less<>> fired;
+  uint64_t allCalls = 0;
+  std::string lastFired;
 };
 FaultState& State() {
   static FaultState state;
@@ -70,6 +80,25 @@ void ClearFault(const std::string& entry) {
 void ClearFaults() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   State().armed.clear();
+  State().anyCall.reset();
+}
+
+bool FailNthAnyCall(uint64_t nth, std::vector<std::string> spared) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  if (nth == 0)
+    return false;
+  State().anyCall = AnyCallFault{nth, std::move(spared)};
+  return true;
+}
+
+uint64_t AllFallibleCalls() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  return State().allCalls;
+}
+
+std::string LastFaultFired() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  return State().lastFired;
 }
 
 std::vector<std::string> ArmedFaults() {
@@ -86,6 +115,9 @@ std::vector<std::string> ArmedFaults() {
       text += " and after";
     described.push_back(text);
   }
+  if (State().anyCall)
+    described.push_back("any call " + std::to_string(State().anyCall->countdown) +
+                        " error documented");
   return described;
 }
 
@@ -144,6 +176,23 @@ std::optional<DWORD> FaultableEntry::Fault(std::string_view argument) const {
       error = fault.plan.error == kDocumentedError ? Entries().at(name_) : fault.plan.error;
     ++state.fired[name_];
     it = fault.plan.persist ? it + 1 : state.armed.erase(it);
+  }
+  ++state.allCalls;
+  if (state.anyCall && std::find(state.anyCall->spared.begin(), state.anyCall->spared.end(),
+                                 name_) == state.anyCall->spared.end()) {
+    if (state.anyCall->countdown > 1) {
+      --state.anyCall->countdown;
+    } else {
+      if (!error)
+        error = Entries().at(name_);
+      ++state.fired[name_];
+      state.anyCall.reset();
+    }
+  }
+  if (error) {
+    state.lastFired = name_;
+    if (!argument.empty())
+      state.lastFired += " on " + std::string(argument);
   }
   if (error && CallLogEnabled())
     LogCall("fault", std::string(name_) + " " + std::to_string(*error));

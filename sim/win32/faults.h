@@ -23,7 +23,11 @@
 // ResetMachine disarms everything and sets the counts back to 0.
 //
 // Entry points that cannot fail on Windows (Sleep, GetTickCount,
-// GetLastError, SetLastError, CharUpperA, lstrcmpA) have no switch.
+// GetLastError, SetLastError, CharUpperA, lstrcmpA) have no switch. The
+// peers' entry points are on it too, under "monitor <call>" (the port
+// monitors' slot functions, such as "monitor WritePort") and "network
+// <entry>" (the network port library's, such as "network readPort"), with
+// the port name as argument.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +82,23 @@ std::vector<std::string> ArmedFaults();
 uint64_t CallsOf(const std::string& entry);
 // Faults fired on `entry` since the reset.
 uint64_t FaultsFired(const std::string& entry);
+
+// ---- any entry point, for sweeps
+//
+// A sweep fails the 1st, 2nd, ... Nth fallible call an operation makes,
+// whichever entry point it is of, until a run in which the fault no longer
+// fires. The entry points in `spared` are passed over: their calls neither
+// count towards `nth` nor fail (a sweep spares the releasing calls, such as
+// CloseHandle, that Windows lets fail only for a bad argument). The call
+// picked fails with its entry point's documented error. Listed by
+// ArmedFaults as "any call 3 error documented" while armed; ClearFaults
+// and ResetMachine disarm it.
+bool FailNthAnyCall(uint64_t nth, std::vector<std::string> spared = {});
+// Calls of every entry point with a switch since the reset, spared or not.
+uint64_t AllFallibleCalls();
+// The last fault fired since the reset, by any switch, as "CreateEventA"
+// (with " on <argument>" where the call has one); "" when none fired.
+std::string LastFaultFired();
 
 // The entry points the switch can fail, and the error each gives when the
 // fault names none.

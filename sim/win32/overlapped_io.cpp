@@ -181,10 +181,10 @@ extern "C" BOOL WINAPI GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped,
   using namespace winsim;
   LogCall("GetOverlappedResult", std::to_string(wait));
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  if (auto error = kGetOverlappedResult.Fault()) {
-    SetLastError(*error);
-    return FALSE;
-  }
+  // A failed GetOverlappedResult reports a request that ended with an error;
+  // Windows can say so only once the request is over, so a waiting call
+  // waits for the end first.
+  const std::optional<DWORD> fault = kGetOverlappedResult.Fault();
   if (overlapped == nullptr || bytes == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -219,6 +219,10 @@ extern "C" BOOL WINAPI GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped,
       }
     }
   }
+  if (fault) {
+    SetLastError(*fault);
+    return FALSE;
+  }
   return ReportRecord(*overlapped, bytes);
 }
 
@@ -235,6 +239,7 @@ extern "C" BOOL WINAPI CancelIo(HANDLE file) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  ReportCancelled(*deviceFile, std::this_thread::get_id());
   CancelRequestsOf(*deviceFile, std::this_thread::get_id());
   return TRUE;
 }

@@ -33,18 +33,6 @@ namespace winsim {
 #define PORT_TYPE_WRITE 0x0001u
 #define PORT_TYPE_READ 0x0002u
 #endif
-#ifndef ERROR_INVALID_NAME
-#define ERROR_INVALID_NAME 123L
-#endif
-#ifndef ERROR_INVALID_LEVEL
-#define ERROR_INVALID_LEVEL 124L
-#endif
-#ifndef RPC_X_NULL_REF_POINTER
-#define RPC_X_NULL_REF_POINTER 1780L
-#endif
-#ifndef ERROR_INVALID_PRINTER_NAME
-#define ERROR_INVALID_PRINTER_NAME 1801L
-#endif
 
 // One printer. Names are unique without regard to letter case, as on
 // Windows; a lookup by either call ignores case the same way.

@@ -77,7 +77,7 @@ uint32_t CheckStatus(const char* document, uint32_t length, uint32_t* otherRespo
 uint32_t IvecStartJob(PortHandle* handle) {
   if (handle == nullptr)
     return 0;
-  handle->lastError = PU_ERR_REQUEST_FAILED;
+  StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   std::memset(handle->jobId, 0, sizeof handle->jobId);
   char request[kStartJobBufferSize];
   uint32_t length = FormatIvecStartJobRequest(request, sizeof request);
@@ -90,7 +90,7 @@ uint32_t IvecStartJob(PortHandle* handle) {
 uint32_t IvecModeShift(PortHandle* handle) {
   if (handle == nullptr)
     return 0;
-  handle->lastError = PU_ERR_REQUEST_FAILED;
+  StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   if (!SendJobRequest(handle, FormatIvecModeShiftRequest))
     return 0;
   return IvecPollResponses(handle, CheckModeShift, nullptr);
@@ -99,7 +99,7 @@ uint32_t IvecModeShift(PortHandle* handle) {
 uint32_t IvecEndJob(PortHandle* handle) {
   if (handle == nullptr)
     return 0;
-  handle->lastError = PU_ERR_REQUEST_FAILED;
+  StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   if (!SendJobRequest(handle, FormatIvecEndJobRequest))
     return 0;
   uint32_t ended = IvecPollResponses(handle, CheckEndJob, nullptr);
@@ -111,7 +111,7 @@ uint32_t IvecEndJob(PortHandle* handle) {
 uint32_t IvecReadStatus(PortHandle* handle, char* buffer, uint32_t size, uint32_t* count) {
   if (handle == nullptr || count == nullptr)
     return 0;
-  handle->lastError = PU_ERR_REQUEST_FAILED;
+  StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   StatusTarget target{buffer, size, count};
   return IvecPollResponses(handle, CheckStatus, &target);
 }

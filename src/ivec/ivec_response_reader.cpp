@@ -27,7 +27,7 @@ uint32_t IvecReadResponse(PortHandle* handle, uint32_t* length) {
   if (handle == nullptr || length == nullptr)
     return 0;
   std::memset(handle->responseBuffer, 0, sizeof handle->responseBuffer);
-  handle->lastError = PU_ERR_REQUEST_FAILED;
+  StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   auto* buffer = reinterpret_cast<uint8_t*>(handle->responseBuffer);
   uint32_t chunk = 0;
   if (!puRead(handle, buffer, IVEC_READ_CHUNK, &chunk, 0))

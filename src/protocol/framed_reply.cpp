@@ -14,8 +14,7 @@ uint32_t ReadFramedReply(PortHandle* handle, uint8_t* buffer, uint32_t capacity,
   *count = 0;
   auto* chunk = static_cast<uint8_t*>(AllocZeroed(FRAMED_READ_CHUNK));
   if (chunk == nullptr) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   const DWORD start = GetTickCount();
   uint32_t expected = 0;
@@ -51,8 +50,7 @@ uint32_t ReadFramedReply(PortHandle* handle, uint8_t* buffer, uint32_t capacity,
   }
   FreeBlock(chunk);
   if (!complete) {
-    handle->lastError = PU_ERR_FAILED;
-    return 0;
+    return StoreFailure(handle, PU_ERR_FAILED);
   }
   *count = total;
   return 1;

@@ -20,10 +20,7 @@ constexpr uint32_t kUsbReplyPauseMs = 100;
 constexpr uint32_t kOtherPortReplyPauseMs = 500;
 
 uint32_t RefuseArguments(PortHandle* handle) {
-  if (handle != nullptr)
-    handle->lastError = PU_ERR_INVALID_ARGUMENT;
-  SetLastError(PU_ERR_INVALID_ARGUMENT);
-  return 0;
+  return FailWith(handle, PU_ERR_INVALID_ARGUMENT);
 }
 
 // Start job, mode shift, request, reply, end job. A job that was started is
@@ -63,17 +60,18 @@ uint32_t GetZuza(PortHandle* handle, const char* command, char* output, uint32_t
       outLength == nullptr)
     return RefuseArguments(handle);
   *outLength = 0;
-  handle->lastError = PU_ERR_REQUEST_FAILED;
+  StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   uint32_t done = IsIvec(handle, nullptr)
                       ? ExchangeInIvecJob(handle, command, output, outputSize, outLength)
                       : ExchangeBare(handle, command, output, outputSize, outLength);
   if (done)
     return 1;
-  // The caller hears why the exchange failed, not how the refresh went.
+  // The caller hears why the exchange failed, not how the refresh went; the
+  // handle keeps that reason too, for the PLI query that reads it after us
+  // (a network port refuses the refresh and would leave its own code).
   const uint32_t code = handle->lastError;
   puRefreshPort(handle);
-  SetLastError(code);
-  return 0;
+  return FailWith(handle, code);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void DrainPort(PortHandle* handle, uint32_t reads) {
     uint32_t got = 0;
     puRead(handle, handle->commandBuffer, ZUZA_DISCARD_READ_SIZE, &got, 0);
   }
-  handle->lastError = code;
+  StoreFailure(handle, code);
 }
 
 using ReplyRead = uint32_t (*)(PortHandle* handle, char* buffer, uint32_t capacity,
@@ -39,7 +39,7 @@ uint32_t ReadFramed(PortHandle* handle, char* buffer, uint32_t capacity, uint32_
 uint32_t ReadReplyInTries(PortHandle* handle, const char* command, char* output,
                           uint32_t outputSize, uint32_t* outLength, ReplyRead read) {
   *outLength = 0;
-  handle->lastError = PU_ERR_FAILED;
+  StoreFailure(handle, PU_ERR_FAILED);
   auto* work = static_cast<char*>(AllocZeroed(kWorkBufferSize));
   if (work == nullptr)
     return 0;

@@ -28,8 +28,7 @@ uint32_t BuildZuzaRequestFrame(const char* command, uint32_t length, uint8_t* fr
 uint32_t SendZuzaRequest(PortHandle* handle, const char* command) {
   const size_t length = std::strlen(command);
   if (length > ZUZA_MAX_COMMAND_LENGTH) {
-    handle->lastError = PU_ERR_INVALID_ARGUMENT;
-    return 0;
+    return StoreFailure(handle, PU_ERR_INVALID_ARGUMENT);
   }
   uint32_t frameLength =
       BuildZuzaRequestFrame(command, static_cast<uint32_t>(length), handle->commandBuffer);

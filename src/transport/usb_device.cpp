@@ -103,12 +103,20 @@ uint32_t UsbEnsureOpen(PortHandle* handle) {
 }
 
 void UsbCancelAndSettle(PortHandle* handle, OVERLAPPED* overlapped, RequestState state) {
-  if (handle->cancelIo != nullptr)
-    handle->cancelIo(handle->transportHandle);
+  const bool cancelled =
+      handle->cancelIo != nullptr && handle->cancelIo(handle->transportHandle) != FALSE;
   if (state != RequestState::kPending)
     return;
-  DWORD ignored = 0;
-  GetOverlappedResult(handle->transportHandle, overlapped, &ignored, TRUE);
+  if (cancelled) {
+    DWORD ignored = 0;
+    GetOverlappedResult(handle->transportHandle, overlapped, &ignored, TRUE);
+    return;
+  }
+  // Uncancelled, the request would wait for the printer for ever and then
+  // complete into a record that is gone: closing the file ends it.
+  CloseDeviceFile(handle);
+  if (handle->transportHandle == INVALID_HANDLE_VALUE)
+    WaitForSingleObject(overlapped->hEvent, INFINITE);
 }
 
 }  // namespace tlmpu

@@ -24,8 +24,9 @@ uint32_t UsbEnsureOpen(PortHandle* handle);
 // its call (ERROR_IO_PENDING) or failed inside it.
 enum class RequestState { kPending, kFailedInCall };
 
-// Cancels the requests outstanding on the device file. For a pending request
-// it then waits until it has completed, so its record and event may be
+// Cancels the requests outstanding on the device file (where the cancel
+// cannot be made, closes the file). For a pending request it then waits
+// until it has completed, so its record and event may be
 // released or reused; a request that failed inside its call has nothing to
 // wait for, and waiting on its record could block for ever.
 void UsbCancelAndSettle(PortHandle* handle, OVERLAPPED* overlapped, RequestState state);

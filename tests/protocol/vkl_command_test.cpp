@@ -47,7 +47,7 @@ class VklCommandTest : public tlmpu_test::SimMachineTest {
 };
 
 TEST_F(VklCommandTest, FramesTheTextBetweenTheStartAndEndLines) {
-  const std::string texts[] = {"", "@EJL INFO\r\n", std::string(4073, 'k')};
+  const std::string texts[] = {"", "QUERY INK\r\n", std::string(4073, 'k')};
   for (const auto& text : texts) {
     printer_->ClearRecords();
     ASSERT_EQ(pulowSendVKL(handle_, text.c_str()), 1u) << text.size();
@@ -76,7 +76,7 @@ TEST_F(VklCommandTest, RefusesWhatTheFrameCannotHoldWithoutTouchingThePort) {
 TEST_F(VklCommandTest, AFailedWriteRefreshesThePortAndReportsTheTransportsCode) {
   printer_->SetWriteTiming(winsim::IoTiming::Never());
   const uint64_t start = winsim::Now();
-  EXPECT_EQ(pulowSendVKL(handle_, "@EJL INFO\r\n"), 0u);
+  EXPECT_EQ(pulowSendVKL(handle_, "QUERY INK\r\n"), 0u);
   EXPECT_EQ(GetLastError(), PU_ERR_TIMEOUT);
   EXPECT_GE(winsim::Now() - start, 3000u) << "the frame is given 3000 ms";
   EXPECT_EQ(handle_->writePending, 0u) << "the refresh cancelled the outstanding write";

@@ -130,6 +130,18 @@ class NetworkStatusQueryTest : public PeerStatusQueryTest {
     handle_ = puOpenPort("TLVKNP_A", PU_OPEN_ALLOW_NETWORK | PU_OPEN_CHECK_STATUS);
     ASSERT_NE(handle_, nullptr);
     simpeers::ClearNetworkLibraryCalls();
+    winsim::EnableCallLog(true);
+    winsim::ClearCallLog();
+  }
+
+  // The pauses the query made, in order.
+  static std::vector<uint32_t> Pauses() {
+    std::vector<uint32_t> pauses;
+    for (const std::string& entry : winsim::CallLog()) {
+      if (entry.rfind("Sleep ", 0) == 0)
+        pauses.push_back(static_cast<uint32_t>(std::stoul(entry.substr(6))));
+    }
+    return pauses;
   }
 
   simpeers::NetworkPort* port_ = nullptr;
@@ -144,6 +156,7 @@ TEST_F(NetworkStatusQueryTest, FramedReadFollowsTheLengthPrefix) {
   EXPECT_EQ(length_, 7u);
   EXPECT_EQ(Transfers(simpeers::NetworkLibraryCalls()),
             (Calls{"writePort TLVKNP_A 13", "readPort TLVKNP_A 4096"}));
+  EXPECT_EQ(Pauses(), std::vector<uint32_t>{500}) << "500 ms before the first read, none after";
 }
 
 TEST_F(NetworkStatusQueryTest, ReplyInChunksIsPutTogether) {
@@ -165,6 +178,12 @@ TEST_F(NetworkStatusQueryTest, LateReplyIsWaitedFor) {
   EXPECT_STREQ(output_, "VX-2201");
   Calls transfers = Transfers(simpeers::NetworkLibraryCalls());
   EXPECT_GE(transfers.size(), 3u) << "empty reads before the reply";
+  // 500 ms before the first read, then 100 ms after each empty one.
+  std::vector<uint32_t> pauses = Pauses();
+  ASSERT_EQ(pauses.size(), transfers.size() - 1);
+  EXPECT_EQ(pauses.front(), 500u);
+  for (size_t i = 1; i < pauses.size(); ++i)
+    EXPECT_EQ(pauses[i], 100u) << "pause " << i;
 }
 
 TEST_F(NetworkStatusQueryTest, SilentPrinterFailsWithFailed) {
@@ -172,6 +191,17 @@ TEST_F(NetworkStatusQueryTest, SilentPrinterFailsWithFailed) {
   EXPECT_EQ(Get("MID"), 0u);
   EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
   EXPECT_TRUE(port_->IsOpen()) << "a network port is not refreshed; it stays open";
+}
+
+// The refresh a network port refuses does not replace the reason the PLI
+// query gives: the exchange's own.
+TEST_F(NetworkStatusQueryTest, AFailedPliQueryReportsTheExchangesCode) {
+  zuza_->Misbehave(Silent(0));
+  char data[64];
+  uint32_t length = 1;
+  EXPECT_EQ(puGetPLI(handle_, data, sizeof data, &length), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
+  EXPECT_EQ(length, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "machine_file.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "machine_values.h"
+
+namespace simmachine {
+
+MachineFileError::MachineFileError(std::string file, std::string field, std::string problem)
+    : std::runtime_error(file + ": " + (field.empty() ? "" : field + ": ") + problem),
+      file_(std::move(file)),
+      field_(std::move(field)),
+      problem_(std::move(problem)) {}
+
+namespace {
+
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+void CheckDistinctPorts(const Field& printers, const MachineDescription& machine) {
+  std::set<std::string> seen;
+  for (size_t i = 0; i < machine.printers.size(); ++i) {
+    if (!seen.insert(machine.printers[i].port).second)
+      printers.Item(i).Member("port").Fail("a port that no other printer of the file uses");
+  }
+  // Spooler names are unique without regard to letter case, as on Windows.
+  std::set<std::string> names;
+  for (size_t i = 0; i < machine.printers.size(); ++i) {
+    const auto& spooler = machine.printers[i].spooler;
+    if (spooler && !names.insert(LowerCase(spooler->name)).second)
+      printers.Item(i).Member("spooler").Member("name").Fail(
+          "a spooler name that no other printer of the file uses");
+  }
+}
+
+}  // namespace
+
+MachineDescription ParseMachineText(const std::string& text, const std::string& source) {
+  Json document;
+  try {
+    document = Json::parse(text);
+    if (!document.is_object())
+      throw MachineFileError(source, "", "expected a JSON object {\"machine\": ...}");
+  } catch (const Json::parse_error& error) {
+    throw MachineFileError(source, "", "not valid JSON: " + JsonErrorText(error.what()));
+  }
+  Field root(document, source, "");
+  root.RequireObject({"machine", "description", "windows", "printers", "spoolerPorts"});
+  Field format = root.Member("machine");
+  if (!root.Has("machine") || !document["machine"].is_string() ||
+      document["machine"].get<std::string>() != kMachineFormat)
+    format.Fail(std::string("\"") + kMachineFormat + "\"");
+
+  MachineDescription machine;
+  machine.source = source;
+  if (root.Has("description"))
+    machine.description = root.Member("description").String();
+  if (root.Has("windows"))
+    machine.windows = root.Member("windows").Windows();
+  if (root.Has("printers")) {
+    Field printers = root.Member("printers");
+    printers.ForEach([&](const Field& item) {
+      PrinterDescription printer;
+      ReadPrinter(item, printer);
+      machine.printers.push_back(std::move(printer));
+    });
+    CheckDistinctPorts(printers, machine);
+  }
+  if (root.Has("spoolerPorts"))
+    root.Member("spoolerPorts").ForEach([&](const Field& item) {
+      machine.spoolerPorts.push_back(item.String());
+    });
+  return machine;
+}
+
+MachineDescription ReadMachineFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    throw MachineFileError(path, "", "cannot be opened for reading");
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad())
+    throw MachineFileError(path, "", "cannot be read");
+  return ParseMachineText(text.str(), path);
+}
+
+}  // namespace simmachine
