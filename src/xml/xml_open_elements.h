@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "xml/xml_path_matcher.h"
+
 namespace tlmpu {
 
 struct XmlOpenElement {
-  size_t cut;       // current path length before the element's component
-  uint32_t nameAt;  // the start tag's name, in the document
+  XmlMatchMark cut;  // the matcher before the element's component went into the path
+  uint32_t nameAt;   // the start tag's name, in the document
   uint32_t nameLength;
   uint32_t colon;     // offset of the name's first ':', nameLength when it has none
   int8_t row;         // XmlNamespaceTable row its prefix was rewritten to, -1 for none

@@ -1,16 +1,60 @@
 #include "xml/xml_path_matcher.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/heap_block.h"
 #include "xml/xml_bytes.h"
 
 namespace tlmpu {
+namespace {
+
+uint32_t SharedLength(const XmlMatchEntry& a, const XmlMatchEntry& b) {
+  uint32_t common = a.pathLength < b.pathLength ? a.pathLength : b.pathLength;
+  uint32_t i = 0;
+  for (; common - i >= 8; i += 8) {
+    uint64_t differ = XmlLoad8(a.path + i) ^ XmlLoad8(b.path + i);
+    if (differ != 0)
+      return i + XmlFirstFlagged(XmlZeroBytes(differ) ^ ~kXmlLow7);  // its first non-zero byte
+  }
+  while (i < common && a.path[i] == b.path[i])
+    ++i;
+  return i;
+}
+
+// Byte order, a path before every longer path it begins, and record order
+// among equal paths: a total order, so a sort needs no stability.
+bool SortsBefore(const XmlMatchEntry& a, const XmlMatchEntry& b) {
+  uint32_t common = a.pathLength < b.pathLength ? a.pathLength : b.pathLength;
+  int order = std::memcmp(a.path, b.path, common);
+  if (order != 0)
+    return order < 0;
+  if (a.pathLength != b.pathLength)
+    return a.pathLength < b.pathLength;
+  return a.record < b.record;
+}
+
+// The few records of a parser's query by insertion, which costs less than a
+// general sort at that size.
+void SortEntries(XmlMatchEntry* entries, uint32_t count) {
+  if (count > kXmlInlineMatchEntries) {
+    std::sort(entries, entries + count, SortsBefore);
+    return;
+  }
+  for (uint32_t i = 1; i < count; ++i) {
+    XmlMatchEntry moving = entries[i];
+    uint32_t j = i;
+    for (; j > 0 && SortsBefore(moving, entries[j - 1]); --j)
+      entries[j] = entries[j - 1];
+    entries[j] = moving;
+  }
+}
+
+}  // namespace
 
 bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t recordCount) {
   matcher->entries = matcher->inlineEntries;
   matcher->count = 0;
-  matcher->pathLength = 0;
   if (recordCount > kXmlInlineMatchEntries) {
     // Only a 32-bit host can overflow here, with an absurd count.
     size_t bytes = static_cast<size_t>(recordCount) * sizeof(XmlMatchEntry);
@@ -25,8 +69,11 @@ bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t re
     if (records[i].path != nullptr)
       matcher->entries[matcher->count++] = {records[i].path, records[i].pathLength, 0, &records[i]};
   }
-  matcher->agreeing = matcher->count;  // every path agrees with the empty one
-  matcher->highestAgreed = 0;
+  XmlMatchEntry* entries = matcher->entries;
+  SortEntries(entries, matcher->count);
+  for (uint32_t i = 1; i < matcher->count; ++i)
+    entries[i].shared = SharedLength(entries[i - 1], entries[i]);
+  matcher->now = {0, matcher->count, 0};  // every path begins with the empty one
   return true;
 }
 
@@ -35,48 +82,7 @@ void XmlMatcherRelease(XmlPathMatcher* matcher) {
     FreeBlock(matcher->entries);
   matcher->entries = matcher->inlineEntries;
   matcher->count = 0;
-  matcher->agreeing = 0;
-}
-
-void XmlMatcherCompare(XmlPathMatcher* matcher, const XmlPathPiece& piece) {
-  const size_t at = matcher->pathLength;
-  const size_t lead = piece.separator != 0;
-  const size_t count = lead + piece.headLength + piece.tailLength;
-  uint32_t agreeing = 0;
-  for (uint32_t i = 0; i < matcher->count; ++i) {
-    XmlMatchEntry& e = matcher->entries[i];
-    if (e.agreed != at || e.pathLength - at < count)
-      continue;
-    const char* path = e.path + at;
-    if ((lead != 0 && path[0] != piece.separator) ||
-        !XmlSameBytes(path + lead, piece.head, piece.headLength) ||
-        !XmlSameBytes(path + lead + piece.headLength, piece.tail, piece.tailLength)) {
-      continue;
-    }
-    e.agreed = static_cast<uint32_t>(at + count);
-    ++agreeing;
-  }
-  matcher->agreeing = agreeing;
-  if (agreeing != 0)
-    matcher->highestAgreed = static_cast<uint32_t>(at + count);
-  matcher->pathLength = at + count;
-}
-
-void XmlMatcherCut(XmlPathMatcher* matcher, size_t length) {
-  uint32_t agreeing = 0;
-  uint32_t highest = 0;
-  for (uint32_t i = 0; i < matcher->count; ++i) {
-    XmlMatchEntry& e = matcher->entries[i];
-    if (e.agreed >= length) {
-      e.agreed = static_cast<uint32_t>(length);
-      ++agreeing;
-    }
-    if (e.agreed > highest)
-      highest = e.agreed;
-  }
-  matcher->agreeing = agreeing;
-  matcher->highestAgreed = highest;
-  matcher->pathLength = length;
+  matcher->now = {0, 0, 0};
 }
 
 }  // namespace tlmpu

@@ -31,8 +31,13 @@ struct XmlScanner {
   uint8_t boundAs[XML_NAMESPACE_ROW_COUNT];  // the row's place in that order, from 1
 };
 
+// One test of a bit in place of four comparisons.
+constexpr uint64_t kWhiteSpaceBits =
+    (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\r') | (uint64_t{1} << '\n');
+
 bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  auto u = static_cast<unsigned char>(c);
+  return u <= ' ' && ((kWhiteSpaceBits >> u) & 1) != 0;
 }
 
 // Bytes that end an element name in a start tag (white space and ">"), and
@@ -45,6 +50,30 @@ struct XmlNameStops {
   }
 };
 constexpr XmlNameStops kNameStops;
+
+// Flags the bytes of a word that may stop a name: every byte below "!"
+// (white space among them), ">" and ":".
+uint64_t NameStopCandidates(uint64_t word) {
+  return XmlBytesBelow(word, '!') | XmlBytesEqualTo(word, '>') | XmlBytesEqualTo(word, ':');
+}
+
+// Index of the first byte of kNameStops in [from, end), or `end`. Names
+// are short but many; eight bytes are looked at in one step.
+uint32_t NextNameStop(const char* d, uint32_t from, uint32_t end) {
+  while (end - from >= 8) {
+    uint64_t candidates = NameStopCandidates(XmlLoad8(d + from));
+    while (candidates != 0) {
+      uint32_t at = from + XmlFirstFlagged(candidates);
+      if (kNameStops.stops[static_cast<unsigned char>(d[at])])
+        return at;
+      candidates = XmlClearFirstFlagged(candidates);  // a control byte: no stop
+    }
+    from += 8;
+  }
+  while (from < end && !kNameStops.stops[static_cast<unsigned char>(d[from])])
+    ++from;
+  return from;
+}
 
 bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -71,7 +100,19 @@ uint32_t FindBytes(const char* bytes, uint32_t from, uint32_t end, const char* n
   return end;
 }
 
+// The line breaks and indentation between tags, eight bytes at a step: only
+// the bytes that are not a blank are looked at one by one.
 uint32_t SkipWhiteSpace(const char* bytes, uint32_t from, uint32_t end) {
+  while (end - from >= 8) {
+    uint64_t others = XmlBytesEqualTo(XmlLoad8(bytes + from), ' ') ^ ~kXmlLow7;
+    while (others != 0) {
+      uint32_t at = from + XmlFirstFlagged(others);
+      if (!IsWhiteSpace(bytes[at]))
+        return at;
+      others = XmlClearFirstFlagged(others);
+    }
+    from += 8;
+  }
   while (from < end && IsWhiteSpace(bytes[from]))
     ++from;
   return from;
@@ -86,7 +127,7 @@ size_t UntilWhiteSpace(const char* text, size_t length) {
 }
 
 bool SameBytes(const char* a, size_t aLength, const char* b, size_t bLength) {
-  return aLength == bLength && std::memcmp(a, b, aLength) == 0;
+  return aLength == bLength && XmlSameBytes(a, b, aLength);
 }
 
 // The table row to which exactly this document prefix was bound by the
@@ -126,13 +167,10 @@ void BindPrefix(XmlScanner& s, const char* prefix, uint32_t prefixLength, const 
 // Appends separator and name to the current path, the bytes before `colon`
 // (the name's first ':', or `length` for none) rewritten to the table prefix
 // when bound. Gives the row used, or -1; kXmlRowNotLookedUp when no record
-// agrees, for then the exact length does not matter and the prefix is not
-// looked up.
+// agrees, for then the path is not followed and the prefix is not looked up.
 int AppendName(XmlScanner& s, char separator, const char* name, size_t length, size_t colon) {
-  if (s.matcher.agreeing == 0) {
-    s.matcher.pathLength += 1 + length;
+  if (!XmlMatcherAnyAgrees(&s.matcher))
     return kXmlRowNotLookedUp;
-  }
   int row = colon < length ? FindBoundRow(s, name, colon) : -1;
   if (row < 0) {
     XmlMatcherAppend(&s.matcher, {separator, "", 0, name, length});
@@ -151,10 +189,8 @@ size_t ColonIn(const char* name, size_t length) {
 
 // Appends separator and a name of an attribute part.
 void AppendPart(XmlScanner& s, char separator, const char* name, size_t length) {
-  if (s.matcher.agreeing == 0) {
-    s.matcher.pathLength += 1 + length;
+  if (!XmlMatcherAnyAgrees(&s.matcher))
     return;
-  }
   AppendName(s, separator, name, length, ColonIn(name, length));
 }
 
@@ -190,7 +226,7 @@ int32_t MarkEmpty(XmlScanner& s, int32_t status, uint32_t offset) {
 // bound. The root's name goes in as it stands, without separator.
 int32_t PushElement(XmlScanner& s, uint32_t nameAt, uint32_t length, uint32_t colon) {
   const char* name = s.document + nameAt;
-  XmlOpenElement element = {s.matcher.pathLength, nameAt, length, colon, -1, s.boundRows};
+  XmlOpenElement element = {s.matcher.now, nameAt, length, colon, -1, s.boundRows};
   if (s.open.depth == 0 && (length < 3 || std::memcmp(name, "cmd", 3) != 0))
     return XML_ERR_ROOT;
   if (!XmlOpenElementsPush(&s.open, element))
@@ -242,7 +278,7 @@ bool PathNameHas(const XmlPathName& n, size_t from, const char* bytes, size_t co
 // it `length` bytes at `nameAt`, once the name has matched.
 int32_t FinishPop(XmlScanner& s, uint32_t nameAt, uint32_t length) {
   if (s.open.depth > 1) {
-    XmlMatcherTruncate(&s.matcher, XmlOpenElementsTop(&s.open).cut);
+    XmlMatcherRestore(&s.matcher, XmlOpenElementsTop(&s.open).cut);
     --s.open.depth;
     return XML_OK;
   }
@@ -295,14 +331,17 @@ int32_t PopElement(XmlScanner& s, uint32_t nameAt, uint32_t length) {
 int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
   const char* d = s.document;
   for (;;) {
-    bool declaresNamespace = textEnd - at >= 6 && std::memcmp(d + at, "xmlns:", 6) == 0;
+    bool declaresNamespace = textEnd - at >= 6 && XmlSameBytes(d + at, "xmlns:", 6);
     // d[at + 6] is at most the tag's last byte, so it is in the document.
     if (declaresNamespace && IsWhiteSpace(d[at + 6]))
       return XML_ERR_NAMESPACE;
     uint32_t equals = FindByte(d, at, textEnd, '=');
     if (equals == textEnd)
       return XML_ERR_ATTRIBUTE;
-    uint32_t open = FindByte(d, equals + 1, textEnd, '"');
+    // The quote mostly follows the "=" at once.
+    uint32_t open = equals + 1 < textEnd && d[equals + 1] == '"'
+                        ? equals + 1
+                        : FindByte(d, equals + 1, textEnd, '"');
     if (open == textEnd)
       return XML_ERR_ATTRIBUTE;
     uint32_t close = FindByte(d, open + 1, textEnd, '"');
@@ -352,10 +391,8 @@ int32_t OpenElement(XmlScanner& s, uint32_t at, uint32_t* p) {
   uint32_t colon = UINT32_MAX;
   uint32_t i = nameAt;
   for (; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(d[i]);
-    if (!kNameStops.stops[c])
-      continue;
-    if (c != ':')
+    i = NextNameStop(d, i, n);
+    if (i == n || d[i] != ':')
       break;
     if (colon == UINT32_MAX)
       colon = i - nameAt;
