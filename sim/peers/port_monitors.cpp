@@ -81,6 +81,7 @@ struct PortControls {
   static uint32_t BusyCallMs(const MonitorPort& p) { return p.busyCallMs_; }
   static uint32_t BusyBytesTaken(const MonitorPort& p) { return p.busyBytesTaken_; }
   static uint32_t OverReport(const MonitorPort& p) { return p.overReport_; }
+  static uint32_t TakeAtMost(const MonitorPort& p) { return p.takeAtMost_; }
   static HANDLE& OpenAs(MonitorPort& p) { return p.openAs_; }
 };
 
@@ -213,10 +214,12 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written)
     SetLastError(ERROR_IO_DEVICE);
     return FALSE;
   }
-  if (length != 0 && data != nullptr)
-    port->Printer().TakeWrite(data, length);
-  ReportPeerTransfer(port->Name(), kWrite, "", data, data != nullptr ? length : 0, nullptr, 0);
-  *written = Reported(*port, length);
+  const uint32_t limit = PortControls::TakeAtMost(*port);
+  const DWORD taken = limit != 0 && limit < length ? limit : length;
+  if (taken != 0 && data != nullptr)
+    port->Printer().TakeWrite(data, taken);
+  ReportPeerTransfer(port->Name(), kWrite, "", data, data != nullptr ? taken : 0, nullptr, 0);
+  *written = Reported(*port, taken);
   return TRUE;
 }
 
@@ -420,6 +423,11 @@ void MonitorPort::AnswerBusy(uint32_t writes, uint32_t callMs, uint32_t bytesTak
 void MonitorPort::OverReport(uint32_t extra) {
   std::scoped_lock guard(winsim::MachineLock());
   overReport_ = extra;
+}
+
+void MonitorPort::TakeAtMost(uint32_t bytes) {
+  std::scoped_lock guard(winsim::MachineLock());
+  takeAtMost_ = bytes;
 }
 
 MonitorPort& AttachMonitorPrinter(PortMonitor monitor, const std::string& portName) {

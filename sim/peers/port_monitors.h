@@ -96,6 +96,9 @@ class MonitorPort {
   // Transfers and data queries report `extra` bytes more than they moved,
   // as a faulty monitor might.
   void OverReport(uint32_t extra);
+  // Each successful WritePort takes and reports at most `bytes` of its data
+  // (0: all of it), as a monitor may write less than it was given.
+  void TakeAtMost(uint32_t bytes);
 
  private:
   friend struct PortControls;
@@ -108,6 +111,7 @@ class MonitorPort {
   uint32_t busyCallMs_ = kBusyCallMs;
   uint32_t busyBytesTaken_ = 0;
   uint32_t overReport_ = 0;
+  uint32_t takeAtMost_ = 0;
   HANDLE openAs_ = nullptr;  // the port handle the monitor gave out, while open
 };
 

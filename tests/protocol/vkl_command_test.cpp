@@ -2,12 +2,15 @@
 // wire, the size limit and a failed write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "frame/port_handle.h"
+#include "peers/port_monitors.h"
 #include "printer/core/pli_and_vkl.h"
 #include "printer/virtual_printer.h"
+#include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
 
@@ -82,6 +85,30 @@ TEST_F(VklCommandTest, AFailedWriteRefreshesThePortAndReportsTheTransportsCode) 
   EXPECT_EQ(handle_->writePending, 0u) << "the refresh cancelled the outstanding write";
   EXPECT_EQ(printer_->OpenFiles(), 0u);
   EXPECT_TRUE(printer_->Writes().empty()) << "the cancelled frame never reached the printer";
+}
+
+// A monitor may write less than it was given and still succeed: a block
+// without its end line is not a sent command.
+class VklShortWriteTest : public tlmpu_test::SimMachineTest {};
+
+TEST_F(VklShortWriteTest, APartlyTakenFrameFailsAndRefreshesThePort) {
+  tlmpu_test::UseSystem(tlmpu_test::System::k9x);
+  simpeers::InstallPortMonitor(simpeers::PortMonitor::kVidirav);
+  simpeers::MonitorPort& port =
+      simpeers::AttachMonitorPrinter(simpeers::PortMonitor::kVidirav, "USBPRN01");
+  port.TakeAtMost(10);
+  PortHandle* handle = puOpenPort("USBPRN01", 0);
+  ASSERT_NE(handle, nullptr) << std::hex << GetLastError();
+  simpeers::ClearMonitorCalls();
+
+  EXPECT_EQ(pulowSendVKL(handle, "QUERY INK\r\n"), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_REQUEST_FAILED);
+  const std::vector<std::string> calls = simpeers::MonitorCalls(simpeers::PortMonitor::kVidirav);
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "ClosePort USBPRN01"), calls.end())
+      << "the port was refreshed";
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_EQ(puClose(handle), 1u);
+  ExpectNothingLeftBehind();
 }
 
 }  // namespace
