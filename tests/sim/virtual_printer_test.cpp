@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "printer/scripted_replies.h"
+#include "printer/core/scripted_replies.h"
 #include "printer/virtual_printer.h"
 #include "support/sim_fixture.h"
 
@@ -103,12 +103,12 @@ TEST_F(VirtualPrinterTest, ScriptedRepliesAnswerMatchingWrites) {
 // An engine sees each write the printer takes, once, and only when taken.
 TEST_F(VirtualPrinterTest, ProtocolSeesWritesResetsAndVendorSets) {
   struct Recorder : simprinter::PrinterProtocol {
-    void OnWrite(VirtualPrinter& printer, const uint8_t* data, size_t bytes) override {
+    void OnWrite(simprinter::PrinterCore& printer, const uint8_t* data, size_t bytes) override {
       seen += std::string(reinterpret_cast<const char*>(data), bytes) + "|";
       printer.QueueReplyText("ack");
     }
-    void OnSoftReset(VirtualPrinter&) override { seen += "reset|"; }
-    void OnVendorSet(VirtualPrinter&, const Bytes& request) override {
+    void OnSoftReset(simprinter::PrinterCore&) override { seen += "reset|"; }
+    void OnVendorSet(simprinter::PrinterCore&, const Bytes& request) override {
       seen += "vendor " + std::to_string(request[0]) + "|";
     }
     std::string seen;

@@ -1,23 +1,20 @@
-#include "printer/scripted_replies.h"
+#include "printer/core/scripted_replies.h"
 
-#include <mutex>
 #include <string_view>
-
-#include "win32/sim_internal.h"
 
 namespace simprinter {
 
 void ScriptedReplies::Add(Rule rule) {
-  std::scoped_lock guard(winsim::MachineLock());
+  Guard guard(*this);
   entries_.push_back({std::move(rule), 0});
 }
 
 uint32_t ScriptedReplies::Fired(size_t index) const {
-  std::scoped_lock guard(winsim::MachineLock());
+  Guard guard(*this);
   return index < entries_.size() ? entries_[index].fired : 0;
 }
 
-void ScriptedReplies::OnWrite(VirtualPrinter& printer, const uint8_t* data, size_t bytes) {
+void ScriptedReplies::OnWrite(PrinterCore& printer, const uint8_t* data, size_t bytes) {
   std::string_view written(reinterpret_cast<const char*>(data), bytes);
   for (auto& entry : entries_) {
     const Rule& rule = entry.rule;

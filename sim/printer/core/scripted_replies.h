@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "printer/virtual_printer.h"
+#include "printer/core/printer_core.h"
 
 namespace simprinter {
 
@@ -24,7 +24,7 @@ class ScriptedReplies : public PrinterProtocol {
   // How often rule `index` (in the order added) has fired.
   uint32_t Fired(size_t index) const;
 
-  void OnWrite(VirtualPrinter& printer, const uint8_t* data, size_t bytes) override;
+  void OnWrite(PrinterCore& printer, const uint8_t* data, size_t bytes) override;
 
  private:
   struct Entry {

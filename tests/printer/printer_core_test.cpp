@@ -1,0 +1,105 @@
+// The printer core on its own, behind a host the test drives by hand.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "printer/core/printer_core.h"
+#include "printer/core/scripted_replies.h"
+#include "printer/manual_host.h"
+
+namespace {
+
+using simprinter::Bytes;
+using simprinter::PrinterCore;
+using tlmpu_test::ManualHost;
+
+std::string ReadOnce(PrinterCore& printer, size_t capacity = 4096) {
+  std::string buffer(capacity, '\0');
+  size_t got = printer.DeliverRead(reinterpret_cast<uint8_t*>(buffer.data()), capacity);
+  return buffer.substr(0, got);
+}
+
+TEST(PrinterCore, DelayedRepliesJoinTheQueueWhenTheyFallDue) {
+  ManualHost host;
+  PrinterCore printer(host);
+  printer.QueueReplyText("late", 300);
+  printer.QueueReplyText("later", 500);
+  printer.QueueReplyText("now");
+  EXPECT_EQ(host.wakeUps, (std::vector<uint64_t>{1300, 1500}));
+  EXPECT_EQ(host.readable, 1u);
+  EXPECT_EQ(printer.NextReplyDue(), 1300u);
+  EXPECT_EQ(printer.ScheduledReplies(), 2u);
+
+  EXPECT_TRUE(printer.ReadReady());
+  EXPECT_EQ(ReadOnce(printer), "now");
+  EXPECT_FALSE(printer.ReadReady()) << "nothing is due before its time";
+  host.now = 1300;
+  EXPECT_TRUE(printer.ReadReady());
+  // A reply queued once "late" fell due is read after it.
+  host.now = 1600;
+  printer.QueueReplyText("after");
+  EXPECT_EQ(ReadOnce(printer), "late");
+  EXPECT_EQ(ReadOnce(printer), "later");
+  EXPECT_EQ(ReadOnce(printer), "after");
+  EXPECT_EQ(printer.NextReplyDue(), UINT64_MAX);
+  EXPECT_EQ(host.depth, 0) << "every lock taken is given back";
+}
+
+TEST(PrinterCore, ChunksAndEmptyRepliesAreSeparateReads) {
+  ManualHost host;
+  PrinterCore printer(host);
+  printer.SetReplyChunkSize(4);
+  printer.QueueReplyText("abcdefghij");
+  printer.QueueReply({});
+  printer.QueueReplyText("xy");
+  EXPECT_EQ(printer.QueuedReplyBytes(), 12u);
+  EXPECT_EQ(ReadOnce(printer, 3), "abc");
+  EXPECT_EQ(ReadOnce(printer), "d") << "never bytes of two chunks";
+  EXPECT_EQ(ReadOnce(printer), "efgh");
+  EXPECT_EQ(ReadOnce(printer), "ij") << "never bytes of two replies";
+  EXPECT_TRUE(printer.ReadReady()) << "an empty reply is a read of 0 bytes";
+  EXPECT_EQ(ReadOnce(printer), "");
+  EXPECT_EQ(ReadOnce(printer), "xy");
+  EXPECT_FALSE(printer.ReadReady());
+  printer.QueueReplyText("gone", 10);
+  printer.QueueReplyText("gone too");
+  printer.ClearReplies();
+  host.now += 10;
+  EXPECT_FALSE(printer.ReadReady()) << "clearing forgets scheduled replies too";
+}
+
+// The engine runs under the printer's lock and answers through the core.
+TEST(PrinterCore, EngineAnswersUnderTheLock) {
+  ManualHost host;
+  PrinterCore printer(host);
+  auto script = std::make_shared<simprinter::ScriptedReplies>();
+  script->Add({"ping", {'p', 'o', 'n', 'g'}, false, 0, 0});
+  printer.SetProtocol(script);
+  const std::string write = "a ping";
+  printer.TakeWrite(reinterpret_cast<const uint8_t*>(write.data()), write.size());
+  EXPECT_TRUE(host.heldWhenNotified);
+  EXPECT_EQ(ReadOnce(printer), "pong");
+  EXPECT_EQ(printer.ReceivedText(), "a ping");
+  EXPECT_EQ(printer.Writes().size(), 1u);
+
+  printer.TakeSoftReset();
+  printer.TakeVendorSet({0x71, 0, 0});
+  EXPECT_EQ(printer.SoftResets(), 1u);
+  EXPECT_EQ(printer.VendorSets(), std::vector<Bytes>{Bytes({0x71, 0, 0})});
+  printer.SetVendorReply(0x21, 0x0102, {9});
+  EXPECT_EQ(printer.VendorReply(0x21, 0x0102), Bytes{9});
+  EXPECT_FALSE(printer.VendorReply(0x21, 0x0103).has_value());
+  printer.ClearRecords();
+  EXPECT_TRUE(printer.Writes().empty());
+  EXPECT_EQ(printer.SoftResets(), 0u);
+
+  // Detached, the engine no longer takes the printer's lock.
+  uint64_t locks = host.locks;
+  printer.SetProtocol(nullptr);
+  script->Fired(0);
+  EXPECT_EQ(host.locks, locks + 1);
+  EXPECT_EQ(host.depth, 0);
+}
+
+}  // namespace
