@@ -3,7 +3,8 @@
 // path into the system directory loads anything: a bare name or any other
 // directory gives ERROR_MOD_NOT_FOUND, so a library that relies on the search
 // path fails here as it would be unsafe on Windows. File names compare
-// without regard to case, as on Windows.
+// without regard to case, as on Windows, and a file name without extension
+// gets ".DLL" (a trailing '.' stands for no extension), as LoadLibraryA does.
 #include <map>
 #include <memory>
 
@@ -33,6 +34,18 @@ std::string Upper(std::string text) {
   for (char& c : text)
     c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   return text;
+}
+
+// The file LoadLibraryA looks for: the default extension is added to a file
+// name that has none; a trailing '.' is dropped and means "no extension".
+std::string WithDefaultExtension(std::string path) {
+  size_t nameStart = path.find_last_of("\\/");
+  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+  if (!path.empty() && path.back() == '.' && path.size() > nameStart)
+    path.pop_back();
+  else if (path.find('.', nameStart) == std::string::npos)
+    path += ".DLL";
+  return path;
 }
 
 Module* FindByHandle(HMODULE handle) {
@@ -135,7 +148,7 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::string path = winsim::Upper(fileName);
+  std::string path = winsim::WithDefaultExtension(winsim::Upper(fileName));
   std::string prefix = winsim::Upper(State().systemDirectory) + "\\";
   if (path.rfind(prefix, 0) != 0) {
     SetLastError(ERROR_MOD_NOT_FOUND);

@@ -1,33 +1,95 @@
-// The port monitor transport is not wired in yet: every operation fails
-// with PU_ERR_FAILED, so generation-1 opens fail cleanly.
+// Loading the port monitor that serves a port, and opening and closing the
+// port through it.
 #include "transport/monitor_backend.h"
 
-#include "frame/port_handle.h"
+#include <cstring>
+
+#include "frame/port_names.h"
+#include "transport/monitor_table.h"
+#include "transport/system_library.h"
 
 namespace tlmpu {
+namespace {
+
+// The monitor that serves the port name's form, or null for neither form.
+const char* MonitorModuleName(const char* portName) {
+  if (ParseMonitorUsbPortName(portName) != -1)
+    return "vidirav";
+  if (ParseQsMonitorUsbPortName(portName) != -1)
+    return "ViRuzEza";
+  return nullptr;
+}
+
+// Fills the handle's table from the monitor and checks that every slot the
+// library calls is there.
+bool TakeMonitorTable(PortHandle* handle, HMODULE module) {
+  auto initialize = reinterpret_cast<InitializeMonitorExFn>(
+      reinterpret_cast<void*>(GetProcAddress(module, "InitializeMonitorEx")));
+  if (initialize == nullptr || !initialize(nullptr, &handle->monitor))
+    return false;
+  const size_t required[] = {
+      kMonitorOpenPort, kMonitorStartDocPort, kMonitorWritePort, kMonitorGetPrinterDataFromPort,
+      kMonitorReadPort, kMonitorEndDocPort,   kMonitorClosePort};
+  for (size_t slot : required) {
+    if (handle->monitor.slot[slot] == nullptr)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 uint32_t MonitorLoadAndOpen(PortHandle* handle) {
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
+  const char* moduleName = MonitorModuleName(handle->portName);
+  if (moduleName == nullptr)
+    return StoreFailure(handle, PU_ERR_FAILED);
+  HMODULE module = LoadSystemLibrary(moduleName);
+  if (module == nullptr)
+    return StoreFailure(handle, PU_ERR_FAILED);
+  if (TakeMonitorTable(handle, module) && MonitorPortOpen(handle)) {
+    handle->monitorModule = module;
+    return 1;
+  }
+  MonitorPortClose(handle);  // nothing to do unless a port is open
+  FreeLibrary(module);
+  // No slot may point into the module once it is gone.
+  std::memset(&handle->monitor, 0, sizeof handle->monitor);
   return StoreFailure(handle, PU_ERR_FAILED);
 }
+
 uint32_t MonitorPortOpen(PortHandle* handle) {
-  return StoreFailure(handle, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle->monitorPort != nullptr)
+    return StoreFailure(handle, PU_ERR_FAILED);
+  HANDLE port = nullptr;
+  auto openPort = MonitorSlot<MonitorOpenPortFn>(handle, kMonitorOpenPort);
+  // A port that opens as null could never be told from a closed one.
+  if (!openPort(handle->portName, &port) || port == nullptr)
+    return StoreFailure(handle, PU_ERR_FAILED);
+  MonitorDocInfo docInfo;
+  std::memset(&docInfo, 0, sizeof docInfo);
+  auto startDoc = MonitorSlot<MonitorStartDocPortFn>(handle, kMonitorStartDocPort);
+  if (!startDoc(port, nullptr, 0, kMonitorDocInfoLevel, reinterpret_cast<LPBYTE>(&docInfo))) {
+    MonitorSlot<MonitorClosePortFn>(handle, kMonitorClosePort)(port);
+    return StoreFailure(handle, PU_ERR_DEVICE_OPEN);
+  }
+  handle->monitorPort = port;
+  return 1;
 }
+
 uint32_t MonitorPortClose(PortHandle* handle) {
-  return StoreFailure(handle, PU_ERR_FAILED);
-}
-uint32_t MonitorDeviceId(PortHandle* handle, uint8_t*, uint32_t, uint32_t*) {
-  return StoreFailure(handle, PU_ERR_FAILED);
-}
-uint32_t MonitorStatus(PortHandle* handle, uint8_t*, uint32_t, uint32_t*) {
-  return StoreFailure(handle, PU_ERR_FAILED);
-}
-uint32_t MonitorReset(PortHandle* handle) {
-  return StoreFailure(handle, PU_ERR_FAILED);
-}
-uint32_t MonitorRead(PortHandle* handle, uint8_t*, uint32_t, uint32_t*, uint32_t) {
-  return StoreFailure(handle, PU_ERR_FAILED);
-}
-uint32_t MonitorWrite(PortHandle* handle, const uint8_t*, uint32_t, uint32_t*, uint32_t) {
-  return StoreFailure(handle, PU_ERR_FAILED);
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
+  if (handle->monitorPort == nullptr)
+    return StoreFailure(handle, PU_ERR_FAILED);
+  // The monitor's answers change nothing: the port is given up either way.
+  MonitorSlot<MonitorEndDocPortFn>(handle, kMonitorEndDocPort)(handle->monitorPort);
+  MonitorSlot<MonitorClosePortFn>(handle, kMonitorClosePort)(handle->monitorPort);
+  handle->monitorPort = nullptr;
+  return 1;
 }
 
 }  // namespace tlmpu

@@ -176,10 +176,10 @@ TEST_F(DeviceLookupTest, BindAndUnbindRefuseNullHandle) {
 class SystemLibraryTest : public SimMachineTest {};
 
 TEST_F(SystemLibraryTest, LoadsByFullPathFromTheSystemDirectory) {
-  winsim::RegisterModule("vidirav", {});
-  HMODULE module = tlmpu::LoadSystemLibrary("vidirav");
+  winsim::RegisterModule("vidirav.dll", {});
+  HMODULE module = tlmpu::LoadSystemLibrary("vidirav");  // Windows adds the extension
   ASSERT_NE(module, nullptr);
-  EXPECT_EQ(winsim::ModuleLoadCount("vidirav"), 1);
+  EXPECT_EQ(winsim::ModuleLoadCount("vidirav.dll"), 1);
   EXPECT_EQ(
       winsim::CallCount(std::string("LoadLibraryA ") + winsim::SystemDirectory() + "\\vidirav"),
       1u);
@@ -192,8 +192,8 @@ TEST_F(SystemLibraryTest, PathLengthLimit) {
   std::string directory = winsim::SystemDirectory();
   std::string fits(1285 - directory.size() - 2, 'a');
   std::string tooLong(1285 - directory.size() - 0, 'b');
-  winsim::RegisterModule(fits, {});
-  winsim::RegisterModule(tooLong, {});
+  winsim::RegisterModule(fits + ".DLL", {});
+  winsim::RegisterModule(tooLong + ".DLL", {});
   HMODULE module = tlmpu::LoadSystemLibrary(fits.c_str());
   EXPECT_NE(module, nullptr);
   FreeLibrary(module);
@@ -204,7 +204,7 @@ TEST_F(SystemLibraryTest, PathLengthLimit) {
 }
 
 TEST_F(SystemLibraryTest, NoDirectoryOrNoMemoryLoadsNothing) {
-  winsim::RegisterModule("vidirav", {});
+  winsim::RegisterModule("vidirav.dll", {});
   winsim::FailSystemDirectoryQuery(true);
   EXPECT_EQ(tlmpu::LoadSystemLibrary("vidirav"), nullptr);
   winsim::FailSystemDirectoryQuery(false);

@@ -1,0 +1,58 @@
+// The port monitor as the library calls it: its entry InitializeMonitorEx
+// and the slots of the 13-slot function table that entry fills. Every call
+// crosses into the monitor's module and so uses the system's calling
+// convention.
+#pragma once
+
+#include <cstddef>
+
+#include "frame/port_handle.h"
+
+namespace tlmpu {
+
+// Positions in the table of the slots the library uses; the other six are
+// never called.
+constexpr size_t kMonitorOpenPort = 1;
+constexpr size_t kMonitorStartDocPort = 3;
+constexpr size_t kMonitorWritePort = 4;
+constexpr size_t kMonitorReadPort = 5;
+constexpr size_t kMonitorEndDocPort = 6;
+constexpr size_t kMonitorClosePort = 7;
+constexpr size_t kMonitorGetPrinterDataFromPort = 11;
+
+// Control codes of GetPrinterDataFromPort.
+constexpr DWORD kMonitorControlDeviceId = 17;
+constexpr DWORD kMonitorControlStatus = 0x22200C;
+constexpr DWORD kMonitorControlReset = 7;
+
+// The level-2 document information StartDocPort is given; the library leaves
+// every field zero.
+struct MonitorDocInfo {
+  LPSTR documentName;
+  LPSTR outputFile;
+  LPSTR dataType;
+  DWORD mode;
+  DWORD jobId;
+};
+constexpr DWORD kMonitorDocInfoLevel = 2;
+
+typedef BOOL(WINAPI* InitializeMonitorExFn)(LPSTR registryRoot, MonitorFunctionTable* table);
+typedef BOOL(WINAPI* MonitorOpenPortFn)(LPSTR portName, HANDLE* port);
+typedef BOOL(WINAPI* MonitorStartDocPortFn)(HANDLE port, LPSTR printerName, DWORD jobId,
+                                            DWORD level, LPBYTE docInfo);
+typedef BOOL(WINAPI* MonitorWritePortFn)(HANDLE port, LPBYTE data, DWORD length, LPDWORD written);
+typedef BOOL(WINAPI* MonitorReadPortFn)(HANDLE port, LPBYTE buffer, DWORD length, LPDWORD read);
+typedef BOOL(WINAPI* MonitorEndDocPortFn)(HANDLE port);
+typedef BOOL(WINAPI* MonitorClosePortFn)(HANDLE port);
+typedef BOOL(WINAPI* MonitorGetPrinterDataFromPortFn)(HANDLE port, DWORD controlCode,
+                                                      LPWSTR valueName, LPWSTR input,
+                                                      DWORD inputBytes, LPWSTR output,
+                                                      DWORD outputBytes, LPDWORD returned);
+
+// The slot at `index` of the handle's table, as the function type F.
+template <class F>
+F MonitorSlot(const PortHandle* handle, size_t index) {
+  return reinterpret_cast<F>(handle->monitor.slot[index]);
+}
+
+}  // namespace tlmpu
