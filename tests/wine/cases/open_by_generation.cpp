@@ -3,7 +3,7 @@
 #include <string>
 
 #include "runner/wine_objects.h"
-#include "runner/wine_test.h"
+#include "runner/wine_runner.h"
 #include "tlmpu/tlmpu.h"
 
 namespace {

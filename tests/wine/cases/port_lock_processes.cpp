@@ -5,7 +5,7 @@
 
 #include "runner/child_process.h"
 #include "runner/wine_objects.h"
-#include "runner/wine_test.h"
+#include "runner/wine_runner.h"
 #include "tlmpu/tlmpu.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "runner/wine_test.h"
+#include "runner/wine_runner.h"
 #include "tlmpu/tlmpu.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "frame/port_handle.h"
 #include "runner/child_process.h"
 #include "runner/wine_objects.h"
-#include "runner/wine_test.h"
+#include "runner/wine_runner.h"
 #include "share/port_lock.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "runner/wine_test.h"
+#include "runner/wine_runner.h"
 
 namespace wine_test {
 namespace {

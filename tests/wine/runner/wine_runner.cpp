@@ -1,4 +1,4 @@
-#include "runner/wine_test.h"
+#include "runner/wine_runner.h"
 
 #include <fcntl.h>
 #include <io.h>
