@@ -128,11 +128,7 @@ int main() {
       Answer("unknown command " + verb);
     }
   }
-  if (port != nullptr)
-    puClose(port);
-  for (HANDLE mutex : mutexes)
-    CloseHandle(mutex);
-  for (HANDLE table : tables)
-    CloseHandle(table);
-  return 0;
+  // Whatever is still held is left to the system, as when a process dies.
+  (void)port;
+  ExitProcess(0);
 }

@@ -12,7 +12,7 @@ constexpr DWORD kExitWaitMs = 10000;
 
 }  // namespace
 
-ChildProcess::ChildProcess() {
+ChildProcess::ChildProcess(const char* programName) {
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE childInput = nullptr;
   HANDLE childOutput = nullptr;
@@ -26,7 +26,7 @@ ChildProcess::ChildProcess() {
   SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
 
-  std::string program = BesideProgram("tlmpu_wine_child.exe");
+  std::string program = BesideProgram(programName);
   std::string commandLine = "\"" + program + "\"";
   std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
   mutableLine.push_back('\0');

@@ -13,7 +13,7 @@
 //   close-tables        closes the kept table handles; "ok"
 //   table               the table's 39 words in hex, or "missing N" when it does not exist
 //   set-bit WORD BIT    sets a bit through a fresh view; "ok" or "missing N"
-//   quit                ends the child
+//   quit                ends the child at once, leaving what it holds to the system
 #pragma once
 
 #include <windows.h>
@@ -24,7 +24,9 @@ namespace wine_test {
 
 class ChildProcess {
  public:
-  ChildProcess();
+  // Starts tlmpu_wine_child.exe, or another program beside the test
+  // program that answers commands the same way.
+  explicit ChildProcess(const char* program = "tlmpu_wine_child.exe");
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

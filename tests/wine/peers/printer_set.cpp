@@ -1,0 +1,28 @@
+#include "peers/printer_set.h"
+
+namespace wine_peers {
+
+void PrinterSet::Attach(const std::string& port, const std::string& deviceId) {
+  simprinter::HostLock lock(host_);
+  auto printer = std::make_unique<PeerPrinter>(host_);
+  printer->core.SetDeviceId(deviceId);
+  Detach(port);
+  printers_[port] = std::move(printer);
+}
+
+void PrinterSet::Detach(const std::string& port) {
+  simprinter::HostLock lock(host_);
+  auto found = printers_.find(port);
+  if (found == printers_.end())
+    return;
+  detached_.push_back(std::move(found->second));
+  printers_.erase(found);
+}
+
+PeerPrinter* PrinterSet::Find(const std::string& port) {
+  simprinter::HostLock lock(host_);
+  auto found = printers_.find(port);
+  return found == printers_.end() ? nullptr : found->second.get();
+}
+
+}  // namespace wine_peers

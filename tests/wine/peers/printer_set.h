@@ -1,0 +1,36 @@
+// The virtual printers a peer module serves, by port name, on one host.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "peers/win32_printer_host.h"
+#include "printer/core/printer_core.h"
+
+namespace wine_peers {
+
+struct PeerPrinter {
+  explicit PeerPrinter(simprinter::PrinterHost& host) : core(host) {}
+  simprinter::PrinterCore core;
+  bool refusesDocuments = false;  // a monitor's StartDocPort fails
+};
+
+class PrinterSet {
+ public:
+  // Attaches a printer with this device ID at the port (replacing one there).
+  void Attach(const std::string& port, const std::string& deviceId);
+  void Detach(const std::string& port);
+  // The printer at the port, or null. A detached printer is kept (no longer
+  // found) so that a connection still serving it never sees it freed.
+  PeerPrinter* Find(const std::string& port);
+  Win32PrinterHost& Host() { return host_; }
+
+ private:
+  Win32PrinterHost host_;
+  std::map<std::string, std::unique_ptr<PeerPrinter>> printers_;
+  std::vector<std::unique_ptr<PeerPrinter>> detached_;
+};
+
+}  // namespace wine_peers
