@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library, the simulated machine and the
 # tests with g++ and with clang++, runs every test (once more under the
-# address and undefined-behaviour sanitizers, which also report leaks), and
-# checks that the library compiles and links as a 32-bit Windows DLL.
+# address and undefined-behaviour sanitizers, which also report leaks),
+# checks that the folders of src/ include each other without a circle and
+# that libtlmpu.so exports exactly the .def list, and checks that the library
+# compiles and links as a 32-bit Windows DLL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+bash scripts/check-includes.sh
 
 for compiler in g++ clang++; do
   dir=build/test-$compiler
@@ -14,6 +17,7 @@ for compiler in g++ clang++; do
         -DTLMPU_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+  bash scripts/check-exports.sh "$dir/src/libtlmpu.so"
 done
 
 dir=build/test-sanitizers

@@ -21,6 +21,12 @@
 #define PU_CALL
 #endif
 
+/* Off Windows the library is built with hidden visibility; what this header
+ * declares is what it exports. */
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(default)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -127,6 +133,10 @@ uint32_t PU_CALL puGetVER(PortHandle* handle, char* output, uint32_t outputSize,
 
 #ifdef __cplusplus
 }
+#endif
+
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
 #endif
 
 #endif /* TLMPU_TLMPU_H */

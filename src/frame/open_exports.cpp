@@ -1,4 +1,5 @@
 // puOpenPort and puClose.
+#include "frame/handle_lifetime.h"
 #include "frame/port_handle.h"
 #include "frame/transport_dispatch.h"
 
@@ -18,17 +19,14 @@ extern "C" PortHandle* PU_CALL puOpenPort(const char* portName, uint32_t flags) 
   }
   uint32_t code = handle->lastError;
   DestroyPortHandle(handle);
-  SetLastError(code);
+  FailWith(nullptr, code);  // the handle is gone: the thread alone hears why
   return nullptr;
 }
 
 extern "C" uint32_t PU_CALL puClose(PortHandle* handle) {
   if (handle == nullptr)
     return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);
-  CloseTransport(handle);
-  if (handle->platformGeneration == PU_PLATFORM_2000 ||
-      handle->platformGeneration == PU_PLATFORM_XP)
-    ReleaseLockForClose(handle);
+  ClosePortForHandle(handle);
   DestroyPortHandle(handle);
   return 1;
 }

@@ -2,8 +2,9 @@
 // callers as an opaque pointer and passed back to every export.
 //
 // Field order and widths are those of the 32-bit record that other
-// components of the driver package have always been given; on 32-bit Windows
-// the layout is checked below. Elsewhere pointers take the host's width.
+// components of the driver package have always been given; the 32-bit
+// Windows build checks the layout (tests/platform/handle_layout_check.cpp).
+// Elsewhere pointers take the host's width.
 #pragma once
 
 #include <cstddef>
@@ -69,30 +70,12 @@ struct PortHandle {
   uint32_t ivecSupport;                             // 0 unknown, 1 absent, 2 present
 };
 
-#if defined(_WIN32) && !defined(_WIN64)
-static_assert(sizeof(OVERLAPPED) == 20, "32-bit overlapped record");
-static_assert(offsetof(PortHandle, commandBuffer) == 36, "32-bit handle layout");
-static_assert(offsetof(PortHandle, writeOverlapped) == 4236, "32-bit handle layout");
-static_assert(offsetof(PortHandle, responseBuffer) == 8368, "32-bit handle layout");
-static_assert(sizeof(PortHandle) == 73928, "32-bit handle layout");
-#endif
-
 namespace tlmpu {
 
 // Derives the platform generation from a version: 1 for the 95/98/Me family
 // (major 4, platform 1), 2 for Windows 2000, 4 for XP and later; 0 for any
 // other version (NT 4.0 among them).
 int32_t DerivePlatformGeneration(uint32_t major, uint32_t minor, uint32_t platformId);
-
-// Creates a handle for the running system and binds the device services on
-// generations 2 and 4. Null on failure, with the code as the thread's last
-// error: PU_ERR_FAILED (version query, device services), PU_ERR_NO_MEMORY,
-// PU_ERR_UNSUPPORTED_PLATFORM.
-PortHandle* CreatePortHandle(uint32_t flags);
-
-// Releases everything the handle owns (table mapping, monitor, modules,
-// copies) and the record itself. Used by puClose and every failed open.
-void DestroyPortHandle(PortHandle* handle);
 
 // Whether the name's kind can be opened on the handle's generation; 0 with
 // PU_ERR_UNSUPPORTED_PORT (or PU_ERR_UNSUPPORTED_PLATFORM) in lastError.
@@ -101,13 +84,21 @@ uint32_t CheckPortKindForOpen(PortHandle* handle, const char* portName);
 // Copies the name into portName; 0 with PU_ERR_NO_MEMORY in lastError.
 uint32_t CopyPortName(PortHandle* handle, const char* portName);
 
+// How a failure travels, the one way used throughout the library: an inner
+// step stores its reason in the handle with StoreFailure and returns 0; the
+// export it serves turns the stored reason into the thread's last error with
+// ReportStoredError (CallBackend does it for every backend call). An export
+// that fails before any step has run, or where no handle exists, uses
+// FailWith. lastError is written through these three only.
+//
+// Each returns 0, so failures read `return StoreFailure(handle, code);`.
+
 // Stores `code` in the handle (when there is one) and as the thread's last
-// error; returns 0 so failures read `return FailWith(handle, code);`.
+// error.
 uint32_t FailWith(PortHandle* handle, uint32_t code);
-// Stores `code` in the handle only, for its export to report; returns 0 so
-// inner steps read `return StoreFailure(handle, code);`.
+// Stores `code` in the handle only (a null handle is left alone).
 uint32_t StoreFailure(PortHandle* handle, uint32_t code);
-// Reports the handle's stored code as the thread's last error; returns 0.
+// Reports the handle's stored code as the thread's last error.
 uint32_t ReportStoredError(PortHandle* handle);
 
 }  // namespace tlmpu

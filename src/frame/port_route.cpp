@@ -9,7 +9,7 @@ PortRoute RoutePort(PortHandle* handle, OnGenerationOne offered) {
   switch (handle->platformGeneration) {
     case PU_PLATFORM_9X:
       if (offered == OnGenerationOne::kNotOffered) {
-        handle->lastError = PU_ERR_UNSUPPORTED_PLATFORM;
+        StoreFailure(handle, PU_ERR_UNSUPPORTED_PLATFORM);
         return PortRoute::kNone;
       }
       if (IsMonitorUsbPortName(handle->portName))
@@ -23,10 +23,10 @@ PortRoute RoutePort(PortHandle* handle, OnGenerationOne offered) {
         return PortRoute::kNetwork;
       break;
     default:
-      handle->lastError = PU_ERR_UNSUPPORTED_PLATFORM;
+      StoreFailure(handle, PU_ERR_UNSUPPORTED_PLATFORM);
       return PortRoute::kNone;
   }
-  handle->lastError = PU_ERR_UNSUPPORTED_PORT;
+  StoreFailure(handle, PU_ERR_UNSUPPORTED_PORT);
   return PortRoute::kNone;
 }
 

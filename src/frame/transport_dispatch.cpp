@@ -1,141 +1,164 @@
-// Opening and closing a handle's transport, and the locked open sequences.
+// The backend tables, one per route, and the dispatch over them. The entries
+// are the backends' own functions; the few adapters below hold what differs
+// per route for one export (which reset, what a refresh does).
 #include "frame/transport_dispatch.h"
 
-#include "frame/port_handle.h"
-#include "frame/port_route.h"
-#include "identity/find_text.h"
+#include "frame/locked_open.h"
 #include "share/port_lock.h"
 #include "transport/monitor_backend.h"
 #include "transport/network_backend.h"
-#include "transport/usb_backend.h"
+#include "transport/usb_control.h"
+#include "transport/usb_device.h"
+#include "transport/usb_serial.h"
+#include "transport/usb_transfer.h"
 
 namespace tlmpu {
 namespace {
 
-constexpr uint32_t kScratchSize = 4096;
-constexpr DWORD kNetworkSettleMs = 100;
-constexpr DWORD kBusyPrinterPauseMs = 8000;
-
-// After a network port is opened: drain what the printer still holds, or,
-// with PU_OPEN_CHECK_STATUS, first examine its status in the device ID.
-uint32_t CheckOpenedNetworkPort(PortHandle* handle) {
-  handle->lastError = PU_ERR_FAILED;
-  uint8_t scratch[kScratchSize + 1] = {};
-  uint32_t count = 0;
-  if ((handle->openFlags & PU_OPEN_CHECK_STATUS) == 0)
-    return NetworkRead(handle, scratch, kScratchSize, &count);
-
-  if (!NetworkDeviceId(handle, scratch, kScratchSize, &count)) {
-    return StoreFailure(handle, PU_ERR_FAILED);
-  }
-  // Never search beyond the bytes the library returned.
-  const char* text = reinterpret_cast<const char*>(scratch);
-  uint32_t length = count < kScratchSize ? count : kScratchSize;
-  auto has = [&](const char* token) { return FindTextWithin(text, length, token) != -1; };
-  if (has("STA:19;") || has("STA:11;") || has("STA:30;")) {
-    return StoreFailure(handle, PU_ERR_PRINTER_BUSY);
-  }
-  if (!has("STA:20;") && !has("STA:10;")) {
-    return StoreFailure(handle, PU_ERR_FAILED);
-  }
-  if (NetworkRead(handle, scratch, kScratchSize, &count))
-    return 1;
-  Sleep(kBusyPrinterPauseMs);
-  return StoreFailure(handle, PU_ERR_PRINTER_BUSY);
+uint32_t MonitorRefresh(PortHandle* handle) {
+  return MonitorPortClose(handle) ? MonitorPortOpen(handle) : 0;
 }
 
-}  // namespace
-
-uint32_t OpenTransport(PortHandle* handle) {
-  if (handle == nullptr)
-    return FailWith(nullptr, PU_ERR_FAILED);
-  switch (RoutePort(handle)) {
-    case PortRoute::kMonitor:
-      return MonitorPortOpen(handle);
-    case PortRoute::kUsb:
-      return UsbOpenDevice(handle);
-    case PortRoute::kNetwork:
-      return NetworkOpen(handle);
-    case PortRoute::kNone:
-      break;
-  }
-  return 0;
-}
-
-uint32_t CloseTransport(PortHandle* handle) {
-  if (handle == nullptr)
-    return FailWith(nullptr, PU_ERR_FAILED);
-  switch (RoutePort(handle)) {
-    case PortRoute::kMonitor:
-      return MonitorPortClose(handle);
-    case PortRoute::kUsb:
-      return UsbCloseDevice(handle);
-    case PortRoute::kNetwork:
-      return NetworkClose(handle);
-    case PortRoute::kNone:
-      break;
-  }
-  return 0;
-}
-
-uint32_t OpenUsbPortLocked(PortHandle* handle) {
-  if (!AcquirePortLock(handle))
-    return 0;
-  // Open the device once to prove that it can be, and close it again: the
-  // USB transport is opened per operation.
-  bool opened = OpenTransport(handle) != 0;
-  bool closed = opened && CloseTransport(handle) != 0;
-  if (opened && closed)
-    return 1;
-  uint32_t code = handle->lastError;
-  ReleasePortLock(handle);
-  handle->lastError = code;
-  return 0;
-}
-
-uint32_t OpenNetworkPortLocked(PortHandle* handle) {
-  if (!AcquirePortLock(handle))
-    return 0;
-  if (!NetworkOpen(handle)) {
-    ReleasePortLock(handle);
-    return StoreFailure(handle, PU_ERR_FAILED);
-  }
-  if (CheckOpenedNetworkPort(handle)) {
-    Sleep(kNetworkSettleMs);
-    return 1;
-  }
-  uint32_t code = handle->lastError;
-  NetworkClose(handle);
-  ReleasePortLock(handle);
-  handle->lastError = code;
-  return 0;
-}
-
-uint32_t OpenPortForHandle(PortHandle* handle) {
-  switch (RoutePort(handle)) {
-    case PortRoute::kMonitor:
-      return MonitorLoadAndOpen(handle);
-    case PortRoute::kUsb:
-      return OpenUsbPortLocked(handle);
-    case PortRoute::kNetwork:
-      return OpenNetworkPortLocked(handle);
-    case PortRoute::kNone:
-      break;
-  }
-  return 0;
-}
-
-void ReleaseLockForClose(PortHandle* handle) {
-  ReleasePortLock(handle);
-}
-
-void CloseMonitorForDestroy(PortHandle* handle) {
+// At destruction on generation 1: closes a monitor port that is still open
+// and unloads the monitor.
+void MonitorRelease(PortHandle* handle) {
   if (handle->monitorPort != nullptr)
     MonitorPortClose(handle);
   if (handle->monitorModule != nullptr) {
     FreeLibrary(handle->monitorModule);
     handle->monitorModule = nullptr;
   }
+}
+
+bool OnXp(const PortHandle* handle) {
+  return handle->platformGeneration == PU_PLATFORM_XP;
+}
+
+bool WithoutVendorReset(const PortHandle* handle) {
+  return (handle->openFlags & PU_OPEN_NO_VENDOR_RESET) != 0;
+}
+
+// Generation 2 resets USB ports with the vendor request unless the open
+// flags ask for PU_OPEN_NO_VENDOR_RESET, which serves network ports only.
+uint32_t UsbInputPrime(PortHandle* handle) {
+  if (OnXp(handle))
+    return UsbSoftReset(handle);
+  return WithoutVendorReset(handle) ? RefuseUnservedPort(handle) : UsbVendorReset(handle);
+}
+
+uint32_t NetworkInputPrime(PortHandle* handle) {
+  return (OnXp(handle) || WithoutVendorReset(handle)) ? NetworkReset(handle)
+                                                      : RefuseUnservedPort(handle);
+}
+
+// The network port library keeps its own time-outs.
+uint32_t NetworkReadWithin(PortHandle* handle, uint8_t* buffer, uint32_t length, uint32_t* count,
+                           uint32_t) {
+  return NetworkRead(handle, buffer, length, count);
+}
+
+uint32_t NetworkWriteWithin(PortHandle* handle, const uint8_t* data, uint32_t length,
+                            uint32_t* count, uint32_t) {
+  return NetworkWrite(handle, data, length, count);
+}
+
+constexpr PortBackend kMonitorBackend = {
+    .openForHandle = MonitorLoadAndOpen,
+    .open = MonitorPortOpen,
+    .close = MonitorPortClose,
+    .read = MonitorRead,
+    .write = MonitorWrite,
+    .deviceId = MonitorDeviceId,
+    .status = MonitorStatus,
+    .inputPrime = MonitorReset,
+    .vendorSet = nullptr,
+    .vendorGet = nullptr,
+    .refresh = MonitorRefresh,
+    .serialNumber = nullptr,
+    .destroy = MonitorRelease,
+};
+
+constexpr PortBackend kUsbBackend = {
+    .openForHandle = OpenUsbPortLocked,
+    .open = UsbOpenDevice,
+    .close = UsbCloseDevice,
+    .read = UsbRead,
+    .write = UsbWrite,
+    .deviceId = UsbGetDeviceId,
+    .status = UsbGetStatus,
+    .inputPrime = UsbInputPrime,
+    .vendorSet = UsbVendorSet,
+    .vendorGet = UsbVendorGet,
+    .refresh = UsbCloseDevice,  // the next operation opens the device file again
+    .serialNumber = UsbGetSerialNumber,
+    .destroy = nullptr,
+};
+
+constexpr PortBackend kNetworkBackend = {
+    .openForHandle = OpenNetworkPortLocked,
+    .open = NetworkOpen,
+    .close = NetworkClose,
+    .read = NetworkReadWithin,
+    .write = NetworkWriteWithin,
+    .deviceId = NetworkDeviceId,
+    .status = nullptr,
+    .inputPrime = NetworkInputPrime,
+    .vendorSet = nullptr,
+    .vendorGet = nullptr,
+    .refresh = nullptr,
+    .serialNumber = nullptr,
+    .destroy = nullptr,
+};
+
+}  // namespace
+
+const PortBackend* SelectBackend(PortHandle* handle, OnGenerationOne offered) {
+  switch (RoutePort(handle, offered)) {
+    case PortRoute::kMonitor:
+      return &kMonitorBackend;
+    case PortRoute::kUsb:
+      return &kUsbBackend;
+    case PortRoute::kNetwork:
+      return &kNetworkBackend;
+    case PortRoute::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+uint32_t RefuseUnservedPort(PortHandle* handle) {
+  return StoreFailure(handle, PU_ERR_UNSUPPORTED_PORT);
+}
+
+uint32_t OpenPortForHandle(PortHandle* handle) {
+  const PortBackend* backend = SelectBackend(handle);
+  return backend != nullptr ? backend->openForHandle(handle) : 0;
+}
+
+void ClosePortForHandle(PortHandle* handle) {
+  CloseTransport(handle);
+  if (UsesPortLock(handle))
+    ReleasePortLock(handle);
+}
+
+uint32_t OpenTransport(PortHandle* handle) {
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
+  const PortBackend* backend = SelectBackend(handle);
+  return backend != nullptr ? backend->open(handle) : 0;
+}
+
+uint32_t CloseTransport(PortHandle* handle) {
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
+  const PortBackend* backend = SelectBackend(handle);
+  return backend != nullptr ? backend->close(handle) : 0;
+}
+
+void ReleaseBackend(PortHandle* handle) {
+  const PortBackend* backend = SelectBackend(handle);
+  if (backend != nullptr && backend->destroy != nullptr)
+    backend->destroy(handle);
 }
 
 }  // namespace tlmpu

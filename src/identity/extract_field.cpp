@@ -57,8 +57,7 @@ uint32_t ExtractField(PortHandle* handle, const char* key, const char* buffer, u
 
   const auto valueLength = static_cast<uint32_t>(semicolon - value);
   if (valueLength == 0 || valueLength >= outputSize) {
-    if (handle != nullptr)
-      handle->lastError = PU_ERR_BUFFER_TOO_SMALL;
+    StoreFailure(handle, PU_ERR_BUFFER_TOO_SMALL);
     *outLength = valueLength;
     return 0;
   }

@@ -15,7 +15,8 @@ uint32_t GetDeviceIdField(PortHandle* handle, const char* key, char* output, uin
   if (handle == nullptr || output == nullptr || outputSize == 0 || outLength == nullptr)
     return FailWith(handle, PU_ERR_INVALID_ARGUMENT);
   *outLength = 0;
-  handle->lastError = PU_ERR_REQUEST_FAILED;
+  // The reason when a step below fails without storing one of its own.
+  StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   DeviceIdText id;
   if (ReadDeviceIdText(handle, &id) &&
       ExtractField(handle, key, id.bytes, id.length, output, outputSize, outLength))
@@ -23,8 +24,7 @@ uint32_t GetDeviceIdField(PortHandle* handle, const char* key, char* output, uin
   // The caller hears why the query failed, not how the refresh went.
   const uint32_t code = handle->lastError;
   puRefreshPort(handle);
-  SetLastError(code);
-  return 0;
+  return FailWith(nullptr, code);  // the handle keeps what the refresh stored
 }
 
 }  // namespace

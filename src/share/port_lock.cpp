@@ -2,55 +2,51 @@
 
 #include "frame/port_handle.h"
 #include "frame/port_names.h"
+#include "frame/scoped_handle.h"
+#include "share/port_mutex.h"
+#include "share/port_table.h"
+#include "share/share_guard.h"
 
 namespace tlmpu {
 
+// On every failure the guards give back, in this order, the table handle,
+// the port mutex and the share guard.
 uint32_t AcquirePortLock(PortHandle* handle) {
   if (handle == nullptr)
     return 0;
-  HANDLE guard = EnterShareGuard();
-  if (guard == nullptr)
+  ShareGuardScope guard;
+  if (!guard.held())
     return FailWith(handle, PU_ERR_PORT_IN_USE);
 
-  HANDLE mutex = CreatePortMutex(handle->portName);
-  if (mutex == nullptr) {
-    handle->lastError = GetLastError();
-    LeaveShareGuard(guard);
-    return 0;
-  }
+  ScopedHandle mutex(CreatePortMutex(handle->portName));
+  if (mutex.get() == nullptr)
+    return StoreFailure(handle, GetLastError());
   // Only USB class-driver ports take a bit in the table.
   if (ParseUsbPortName(handle->portName) == -1) {
     handle->portTableMapping = nullptr;
-    handle->portMutex = mutex;
-    LeaveShareGuard(guard);
+    handle->portMutex = mutex.release();
     return 1;
   }
-  HANDLE table = OpenPortTable();
-  if (table != nullptr && MarkPortInTable(handle->portName)) {
-    handle->portTableMapping = table;
-    handle->portMutex = mutex;
-    LeaveShareGuard(guard);
-    return 1;
-  }
-  handle->lastError = table == nullptr ? PU_ERR_FAILED : GetLastError();
-  if (table != nullptr)
-    CloseHandle(table);
-  CloseHandle(mutex);
-  LeaveShareGuard(guard);
-  return 0;
+  ScopedHandle table(OpenPortTable());
+  if (table.get() == nullptr)
+    return StoreFailure(handle, PU_ERR_FAILED);
+  if (!MarkPortInTable(handle->portName))
+    return StoreFailure(handle, GetLastError());
+  handle->portTableMapping = table.release();
+  handle->portMutex = mutex.release();
+  return 1;
 }
 
 uint32_t ReleasePortLock(PortHandle* handle) {
   if (handle == nullptr)
     return 1;
-  HANDLE guard = EnterShareGuard();    // without a guard, go on regardless
+  ShareGuardScope guard;               // without a guard, go on regardless
   ClearPortInTable(handle->portName);  // a network port has no bit: nothing changes
   ClosePortTable(handle);
   if (handle->portMutex != nullptr) {
     CloseHandle(handle->portMutex);
     handle->portMutex = nullptr;
   }
-  LeaveShareGuard(guard);
   return 1;
 }
 

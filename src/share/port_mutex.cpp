@@ -1,8 +1,9 @@
+#include "share/port_mutex.h"
+
 #include <cstring>
 
 #include "frame/bounded_format.h"
 #include "frame/heap_block.h"
-#include "share/port_lock.h"
 #include "tlmpu/tlmpu.h"
 
 namespace tlmpu {

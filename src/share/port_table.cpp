@@ -1,10 +1,10 @@
-// The session's shared port table: 156 bytes of little-endian words, one
-// bit per held port.
+#include "share/port_table.h"
+
 #include <cstring>
 
 #include "frame/port_handle.h"
 #include "frame/port_names.h"
-#include "share/port_lock.h"
+#include "frame/scoped_handle.h"
 
 namespace tlmpu {
 namespace {
@@ -41,38 +41,44 @@ bool LocatePort(const char* portName, PortBit* bit) {
 
 enum class BitChange { kMark, kClear };
 
-uint32_t ChangePortBit(const char* portName, BitChange change) {
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kPortTableName);
-  if (mapping == nullptr)
-    return 0;  // the system's code stays the last error
-  auto* table = static_cast<uint8_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-  if (table == nullptr) {
-    DWORD error = GetLastError();
-    CloseHandle(mapping);
-    SetLastError(error);
-    return 0;
-  }
-  uint32_t result = 0;
-  DWORD error = ERROR_SUCCESS;
+// Changes the port's bit in a view of the table; 0 with the reason in `error`.
+uint32_t ChangeBitInView(uint8_t* table, const char* portName, BitChange change, DWORD* error) {
   PortBit bit{};
   if (!LocatePort(portName, &bit)) {
-    error = PU_ERR_LOCK_SETUP;
-  } else {
-    uint32_t word;
-    std::memcpy(&word, table + bit.word * 4, 4);
-    bool set = (word & bit.mask) != 0;
-    if (change == BitChange::kMark && set) {
-      error = PU_ERR_PORT_IN_USE;
-    } else if (change == BitChange::kClear && !set) {
-      error = PU_ERR_PORT_NOT_IN_USE;
-    } else {
-      word = change == BitChange::kMark ? (word | bit.mask) : (word & ~bit.mask);
-      std::memcpy(table + bit.word * 4, &word, 4);
-      result = 1;
-    }
+    *error = PU_ERR_LOCK_SETUP;
+    return 0;
   }
-  UnmapViewOfFile(table);
-  CloseHandle(mapping);
+  uint32_t word;
+  std::memcpy(&word, table + bit.word * 4, 4);
+  bool set = (word & bit.mask) != 0;
+  if (change == BitChange::kMark && set) {
+    *error = PU_ERR_PORT_IN_USE;
+    return 0;
+  }
+  if (change == BitChange::kClear && !set) {
+    *error = PU_ERR_PORT_NOT_IN_USE;
+    return 0;
+  }
+  word = change == BitChange::kMark ? (word | bit.mask) : (word & ~bit.mask);
+  std::memcpy(table + bit.word * 4, &word, 4);
+  return 1;
+}
+
+// The reason of a failure becomes the last error only once the view and the
+// mapping are given back, so that releasing them cannot overwrite it.
+uint32_t ChangePortBit(const char* portName, BitChange change) {
+  uint32_t result = 0;
+  DWORD error = ERROR_SUCCESS;
+  {
+    ScopedHandle mapping(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kPortTableName));
+    if (mapping.get() == nullptr)
+      return 0;  // the system's code stays the last error
+    ScopedView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (view.get() == nullptr)
+      error = GetLastError();
+    else
+      result = ChangeBitInView(static_cast<uint8_t*>(view.get()), portName, change, &error);
+  }
   if (!result)
     SetLastError(error);
   return result;
@@ -82,20 +88,17 @@ uint32_t ChangePortBit(const char* portName, BitChange change) {
 
 HANDLE OpenPortTable() {
   SetLastError(ERROR_SUCCESS);
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      kPortTableSize, kPortTableName);
-  if (mapping == nullptr)
-    return nullptr;
-  if (GetLastError() == ERROR_ALREADY_EXISTS)
-    return mapping;
-  void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-  if (view == nullptr) {
-    CloseHandle(mapping);
-    return nullptr;
+  ScopedHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                          kPortTableSize, kPortTableName));
+  if (mapping.get() == nullptr || GetLastError() == ERROR_ALREADY_EXISTS)
+    return mapping.release();
+  {
+    ScopedView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (view.get() == nullptr)
+      return nullptr;  // the new table is closed again
+    std::memset(view.get(), 0, kPortTableSize);
   }
-  std::memset(view, 0, kPortTableSize);
-  UnmapViewOfFile(view);
-  return mapping;
+  return mapping.release();
 }
 
 uint32_t MarkPortInTable(const char* portName) {

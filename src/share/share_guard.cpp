@@ -1,4 +1,4 @@
-#include "share/port_lock.h"
+#include "share/share_guard.h"
 
 namespace tlmpu {
 

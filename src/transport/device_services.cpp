@@ -52,8 +52,7 @@ uint32_t BindDeviceServices(PortHandle* handle) {
     FreeLibrary(setupApi);
   if (kernel != nullptr)
     FreeLibrary(kernel);
-  SetLastError(PU_ERR_FAILED);
-  return 0;
+  return FailWith(nullptr, PU_ERR_FAILED);
 }
 
 uint32_t UnbindDeviceServices(PortHandle* handle) {

@@ -2,8 +2,10 @@
 // reset and the vendor requests.
 #include <cstring>
 
-#include "transport/usb_backend.h"
-#include "transport/usb_internal.h"
+#include "transport/usb_control.h"
+
+#include "frame/scoped_handle.h"
+#include "transport/usb_device.h"
 
 namespace tlmpu {
 namespace {
@@ -20,21 +22,11 @@ constexpr uint8_t kVendorResetRequest = 0x71;
 // What to do with the device file when no event can be had for a request.
 enum class OnNoEvent { kCloseIdle, kLeaveOpen };
 
-// Runs one control request and waits for it without time limit. The device
-// file is closed after it unless a write is outstanding. 1 with the count
-// returned; 0 with the reason in lastError and the count 0.
-uint32_t ControlRequest(PortHandle* handle, DWORD code, const void* input, DWORD inputLength,
-                        void* output, DWORD outputLength, DWORD* returned, OnNoEvent onNoEvent) {
-  *returned = 0;
-  if (!UsbEnsureOpen(handle))
-    return 0;
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (event == nullptr) {
-    handle->lastError = PU_ERR_FAILED;
-    if (onNoEvent == OnNoEvent::kCloseIdle)
-      UsbCloseIdle(handle);
-    return 0;
-  }
+// Sends one control request with `event` in its overlapped record and waits
+// for it without time limit; on failure the request is settled and the
+// count is 0.
+bool SendAndWait(PortHandle* handle, HANDLE event, DWORD code, const void* input, DWORD inputLength,
+                 void* output, DWORD outputLength, DWORD* returned) {
   OVERLAPPED overlapped;
   std::memset(&overlapped, 0, sizeof overlapped);
   overlapped.hEvent = event;
@@ -47,11 +39,33 @@ uint32_t ControlRequest(PortHandle* handle, DWORD code, const void* input, DWORD
            GetOverlappedResult(handle->transportHandle, &overlapped, returned, FALSE) != 0;
   }
   if (!done) {
-    handle->lastError = PU_ERR_DEVICE_IO;
+    StoreFailure(handle, PU_ERR_DEVICE_IO);
     UsbCancelAndSettle(handle, &overlapped, state);
     *returned = 0;
   }
-  CloseHandle(event);
+  return done;
+}
+
+// Runs one control request. The device file is closed after it unless a
+// write is outstanding. 1 with the count returned; 0 with the reason in
+// lastError and the count 0.
+uint32_t ControlRequest(PortHandle* handle, DWORD code, const void* input, DWORD inputLength,
+                        void* output, DWORD outputLength, DWORD* returned, OnNoEvent onNoEvent) {
+  *returned = 0;
+  if (!UsbEnsureOpen(handle))
+    return 0;
+  bool done = false;
+  {
+    ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (event.get() == nullptr) {
+      StoreFailure(handle, PU_ERR_FAILED);
+      if (onNoEvent == OnNoEvent::kCloseIdle)
+        UsbCloseIdle(handle);
+      return 0;
+    }
+    done =
+        SendAndWait(handle, event.get(), code, input, inputLength, output, outputLength, returned);
+  }  // the event goes before the device file
   UsbCloseIdle(handle);
   return done ? 1 : 0;
 }
@@ -133,8 +147,10 @@ uint32_t UsbVendorGet(PortHandle* handle, uint8_t request, uint16_t value, uint8
 uint32_t UsbVendorReset(PortHandle* handle) {
   if (handle == nullptr)
     return FailWith(nullptr, PU_ERR_FAILED);
-  uint8_t request[3] = {kVendorResetRequest, 0, 0};
-  return pulowSetVendorRequest(handle, request, sizeof request, kVendorResetRequest, 0);
+  // The same as pulowSetVendorRequest(handle, request, 3, 0x71, 0) on this
+  // route: the export would only write the header bytes the buffer holds.
+  const uint8_t request[3] = {kVendorResetRequest, 0, 0};
+  return UsbVendorSet(handle, request, sizeof request);
 }
 
 }  // namespace tlmpu

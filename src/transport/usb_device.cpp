@@ -1,10 +1,10 @@
 // Opening and closing the device file of a USB class-driver port.
 #include <cstring>
 
+#include "transport/usb_device.h"
+
 #include "frame/heap_block.h"
-#include "transport/usb_backend.h"
 #include "transport/usb_device_path.h"
-#include "transport/usb_internal.h"
 
 namespace tlmpu {
 namespace {

@@ -2,8 +2,9 @@
 // interface path: \\?\usb#vid_vvvv&pid_pppp#<serial>#{class guid}.
 #include <cstring>
 
-#include "transport/usb_backend.h"
-#include "transport/usb_internal.h"
+#include "transport/usb_serial.h"
+
+#include "transport/usb_device.h"
 
 namespace tlmpu {
 namespace {
@@ -42,7 +43,8 @@ uint32_t UsbGetSerialNumber(PortHandle* handle, char* buffer, uint32_t size, uin
     return StoreFailure(handle, PU_ERR_FAILED);
   }
   *length = 0;
-  handle->lastError = PU_ERR_REQUEST_FAILED;
+  // The reason when the path holds no serial number; opening stores its own.
+  StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   if (!UsbEnsureOpen(handle))
     return 0;
   size_t start = 0;

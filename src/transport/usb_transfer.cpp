@@ -6,8 +6,10 @@
 // new (reporting the earlier chunk's length once it completes).
 #include <cstring>
 
-#include "transport/usb_backend.h"
-#include "transport/usb_internal.h"
+#include "transport/usb_transfer.h"
+
+#include "frame/scoped_handle.h"
+#include "transport/usb_device.h"
 
 namespace tlmpu {
 namespace {
@@ -39,32 +41,17 @@ uint32_t SettlePendingWrite(PortHandle* handle, uint32_t* count, uint32_t timeou
     UsbCloseIdle(handle);
     return 1;
   }
-  handle->lastError = PU_ERR_DEVICE_IO;
+  StoreFailure(handle, PU_ERR_DEVICE_IO);
   handle->writePending = 0;
   UsbCancelAndSettle(handle, &handle->writeOverlapped, RequestState::kPending);
   UsbCloseIdle(handle);
   return 0;
 }
 
-}  // namespace
-
-uint32_t UsbRead(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* count,
+// Reads once with `event` in the overlapped record, waiting at most the
+// effective time-out; a read that does not finish is settled.
+bool ReadAndWait(PortHandle* handle, HANDLE event, uint8_t* buffer, uint32_t size, uint32_t* count,
                  uint32_t timeout) {
-  if (handle == nullptr)
-    return FailWith(nullptr, PU_ERR_FAILED);
-  if (buffer == nullptr || size == 0 || count == nullptr) {
-    return StoreFailure(handle, PU_ERR_FAILED);
-  }
-  *count = 0;
-  if (!UsbEnsureOpen(handle))
-    return 0;
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (event == nullptr) {
-    // Reported as the failure it is, and the device file is not left open.
-    handle->lastError = PU_ERR_FAILED;
-    UsbCloseIdle(handle);
-    return 0;
-  }
   OVERLAPPED overlapped;
   std::memset(&overlapped, 0, sizeof overlapped);
   overlapped.hEvent = event;
@@ -80,10 +67,35 @@ uint32_t UsbRead(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* c
   if (done) {
     *count = got;
   } else {
-    handle->lastError = PU_ERR_DEVICE_IO;
+    StoreFailure(handle, PU_ERR_DEVICE_IO);
     UsbCancelAndSettle(handle, &overlapped, state);
   }
-  CloseHandle(event);
+  return done;
+}
+
+}  // namespace
+
+uint32_t UsbRead(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* count,
+                 uint32_t timeout) {
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
+  if (buffer == nullptr || size == 0 || count == nullptr) {
+    return StoreFailure(handle, PU_ERR_FAILED);
+  }
+  *count = 0;
+  if (!UsbEnsureOpen(handle))
+    return 0;
+  bool done = false;
+  {
+    ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (event.get() == nullptr) {
+      // Reported as the failure it is, and the device file is not left open.
+      StoreFailure(handle, PU_ERR_FAILED);
+      UsbCloseIdle(handle);
+      return 0;
+    }
+    done = ReadAndWait(handle, event.get(), buffer, size, count, timeout);
+  }  // the event goes before the device file
   UsbCloseIdle(handle);
   return done ? 1 : 0;
 }
@@ -115,7 +127,7 @@ uint32_t UsbWrite(PortHandle* handle, const uint8_t* data, uint32_t length, uint
   }
   if (GetLastError() == ERROR_IO_PENDING)
     return SettlePendingWrite(handle, count, wait);
-  handle->lastError = PU_ERR_DEVICE_IO;
+  StoreFailure(handle, PU_ERR_DEVICE_IO);
   handle->writePending = 0;
   UsbCancelAndSettle(handle, &handle->writeOverlapped, RequestState::kFailedInCall);
   UsbCloseIdle(handle);

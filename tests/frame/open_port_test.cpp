@@ -1,6 +1,7 @@
 // puOpenPort refusals on the simulated machine, and what they leave behind.
 #include <gtest/gtest.h>
 
+#include "frame/handle_lifetime.h"
 #include "frame/port_handle.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "share/port_lock.h"
+#include "share/port_table.h"
+#include "share/share_guard.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "share/port_lock.h"
+#include "share/port_mutex.h"
 #include "support/sim_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "frame/handle_lifetime.h"
 #include "frame/port_handle.h"
 #include "win32/machine.h"
 

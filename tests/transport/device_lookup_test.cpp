@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "frame/handle_lifetime.h"
 #include "frame/heap_block.h"
 #include "frame/port_handle.h"
 #include "support/sim_fixture.h"

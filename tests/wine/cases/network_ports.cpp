@@ -39,7 +39,7 @@ WINE_CASE(NetworkPortEndToEnd, wine_test::kNtGenerations) {
   PortHandle* handle = puOpenPort(kPort, PU_OPEN_ALLOW_NETWORK);
   REQUIRE_TRUE(handle != nullptr);
   EXPECT_TRUE(NetworkLibraryLoaded());
-  EXPECT_EQ(printers.Connections(), 1);
+  EXPECT_EQ(printers.Connections(1), 1);
   EXPECT_TEXT(DeviceIdOf(handle), NetworkDeviceId("10"));
 
   uint32_t count = 0;
@@ -61,7 +61,7 @@ WINE_CASE(NetworkPortEndToEnd, wine_test::kNtGenerations) {
   EXPECT_EQ(GetLastError(), PU_ERR_UNSUPPORTED_PORT);
 
   EXPECT_EQ(puClose(handle), 1);
-  EXPECT_EQ(printers.Connections(), 0);
+  EXPECT_EQ(printers.Connections(0), 0);
   EXPECT_TRUE(!NetworkLibraryLoaded());  // unbound and unloaded with the handle
   EXPECT_TRUE(!wine_test::MutexExists(wine_test::PortMutexName(kPort).c_str()));
 }
@@ -135,7 +135,7 @@ WINE_CASE(NetworkOpenChecksStatusWhenAsked, wine_test::kNtGenerations) {
       EXPECT_TRUE(handle == nullptr);
       EXPECT_EQ(GetLastError(), row.error);
     }
-    if (!EXPECT_EQ(printers.Connections(), 0))
+    if (!EXPECT_EQ(printers.Connections(0), 0))
       wine_test::Note(std::string("STA:") + row.state);
     EXPECT_TRUE(!NetworkLibraryLoaded());
   }
@@ -168,11 +168,11 @@ WINE_CASE(TwoProcessesShareOneNetworkPrinterOneAtATime, wine_test::kNtGeneration
   DWORD start = GetTickCount();
   EXPECT_TEXT(child.Ask(open), "failed 0x20070001");
   EXPECT_TRUE(GetTickCount() - start < 5000);  // refused at once
-  EXPECT_EQ(printers.Connections(), 1);
+  EXPECT_EQ(printers.Connections(1), 1);
   puClose(handle);
 
   EXPECT_TEXT(child.Ask(open), "ok");
-  EXPECT_EQ(printers.Connections(), 1);  // the child's, to the same printer
+  EXPECT_EQ(printers.Connections(1), 1);  // the child's, to the same printer
   SetLastError(0);
   EXPECT_TRUE(puOpenPort(kPort, PU_OPEN_ALLOW_NETWORK) == nullptr);
   EXPECT_EQ(GetLastError(), PU_ERR_PORT_IN_USE);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/handle_lifetime.h"
 #include "frame/port_handle.h"
 #include "runner/wine_runner.h"
 #include "transport/system_library.h"

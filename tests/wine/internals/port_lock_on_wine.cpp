@@ -3,11 +3,13 @@
 // gone with its last holder; the port mutex exists exactly while held.
 #include <string>
 
+#include "frame/handle_lifetime.h"
 #include "frame/port_handle.h"
 #include "runner/child_process.h"
 #include "runner/wine_objects.h"
 #include "runner/wine_runner.h"
 #include "share/port_lock.h"
+#include "share/port_mutex.h"
 
 namespace {
 

@@ -60,9 +60,15 @@ int NetworkPrinters::SoftResets(const std::string& port) {
   return std::atoi(process_.Ask("resets " + port).c_str());
 }
 
-int NetworkPrinters::Connections() {
-  std::string answer = process_.Ask("connections");
-  return answer.empty() ? -1 : std::atoi(answer.c_str());
+int NetworkPrinters::Connections(int expected) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    std::string answer = process_.Ask("connections");
+    int count = answer.empty() ? -1 : std::atoi(answer.c_str());
+    if (count == expected || count == -1 || GetTickCount() - start > 2000)
+      return count;
+    Sleep(5);
+  }
 }
 
 std::string NetworkDeviceId(const std::string& state) {

@@ -23,8 +23,10 @@ class NetworkPrinters {
   // Every byte written to the printer at the port.
   std::string Received(const std::string& port);
   int SoftResets(const std::string& port);
-  // Ports open now, over all printers and processes.
-  int Connections();
+  // Ports open, over all printers and processes. A port's close reaches the
+  // printers a little later: this waits up to two seconds for `expected`
+  // and returns the count it saw last.
+  int Connections(int expected);
 
  private:
   ChildProcess process_;

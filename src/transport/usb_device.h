@@ -1,4 +1,10 @@
-// Pieces shared by the files of the USB class driver backend.
+// The device file of a USB class-driver port ("USBnnn", generations 2 and
+// 4), in usb_device.cpp. The device file is opened on demand by each
+// operation and closed after it, except while a write is outstanding.
+//
+// All of the USB backend (usb_device.h, usb_control.h, usb_transfer.h,
+// usb_serial.h) returns 1 or 0 with the reason in the handle's lastError; a
+// null handle gives 0 with PU_ERR_FAILED as the thread's last error.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +13,10 @@
 
 namespace tlmpu {
 
+uint32_t UsbOpenDevice(PortHandle* handle);
+uint32_t UsbCloseDevice(PortHandle* handle);
+// Closes the device unless a write is outstanding (then 0, nothing done).
+uint32_t UsbCloseIdle(PortHandle* handle);
 // Opens the device file if this handle has none open.
 uint32_t UsbEnsureOpen(PortHandle* handle);
 
