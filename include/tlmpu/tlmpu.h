@@ -130,6 +130,23 @@ uint32_t PU_CALL puGetMDL(PortHandle* handle, char* output, uint32_t outputSize,
                           uint32_t* outLength);
 uint32_t PU_CALL puGetVER(PortHandle* handle, char* output, uint32_t outputSize,
                           uint32_t* outLength);
+/* The printer's MID value, asked with the ZUZA command "MID". */
+uint32_t PU_CALL puGetMID(PortHandle* handle, char* output, uint32_t outputSize,
+                          uint32_t* outLength);
+
+/* The ZUZA status exchange. A command is short text such as "MID" or
+ * "PLI"; the printer answers with a field of that name whose value is
+ * copied to output (zero-filled over outputSize, the value and a zero) with
+ * its length in outLength. Printers that announce IVEC get the request
+ * inside an IVEC job. After any failure the port has been refreshed; a
+ * value that is empty or does not fit fails with PU_ERR_BUFFER_TOO_SMALL
+ * and its length in outLength (an IVEC printer reports
+ * PU_ERR_REQUEST_FAILED then, with the same outLength). */
+uint32_t PU_CALL pulowSendZUZA(PortHandle* handle, const char* command);
+uint32_t PU_CALL pulowGetZUZALong(PortHandle* handle, const char* command, char* output,
+                                  uint32_t outputSize, uint32_t* outLength);
+uint32_t PU_CALL pulowGetZUZA(PortHandle* handle, const char* command, char* output,
+                              uint32_t outputSize, uint32_t* outLength);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,61 @@
+#include "protocol/framed_reply.h"
+
+#include <cstring>
+
+#include "frame/heap_block.h"
+#include "frame/port_handle.h"
+#include "platform/win32.h"
+#include "tlmpu/tlmpu.h"
+
+namespace tlmpu {
+
+uint32_t ReadFramedReply(PortHandle* handle, uint8_t* buffer, uint32_t capacity, uint32_t* count,
+                         uint32_t timeoutArgument) {
+  *count = 0;
+  auto* chunk = static_cast<uint8_t*>(AllocZeroed(FRAMED_READ_CHUNK));
+  if (chunk == nullptr) {
+    handle->lastError = PU_ERR_FAILED;
+    return 0;
+  }
+  const DWORD start = GetTickCount();
+  uint32_t expected = 0;
+  uint32_t total = 0;
+  uint32_t emptyReads = 0;
+  uint32_t complete = 0;
+  while (static_cast<DWORD>(GetTickCount() - start) <= FRAMED_READ_LIMIT_MS) {
+    uint32_t got = 0;
+    if (!puRead(handle, chunk, FRAMED_READ_CHUNK, &got, timeoutArgument))
+      break;
+    if (got == 0) {
+      if (++emptyReads > FRAMED_READ_EMPTY_LIMIT)
+        break;
+      Sleep(FRAMED_READ_EMPTY_PAUSE_MS);
+      continue;
+    }
+    emptyReads = 0;
+    if (expected == 0) {
+      if (got < 3)
+        break;
+      expected = static_cast<uint32_t>(chunk[0]) << 8 | chunk[1];
+      if (expected > capacity)
+        break;
+    }
+    if (total + got > capacity)
+      break;
+    std::memcpy(buffer + total, chunk, got);
+    total += got;
+    if (expected <= total) {
+      complete = 1;
+      break;
+    }
+  }
+  FreeBlock(chunk);
+  if (!complete) {
+    handle->lastError = PU_ERR_FAILED;
+    return 0;
+  }
+  *count = total;
+  return 1;
+}
+
+}  // namespace tlmpu

@@ -1,0 +1,107 @@
+#include "protocol/zuza_replies.h"
+
+#include <cstring>
+
+#include "frame/heap_block.h"
+#include "frame/port_handle.h"
+#include "identity/extract_field.h"
+#include "ivec/ivec_channel.h"
+#include "platform/win32.h"
+#include "protocol/framed_reply.h"
+#include "tlmpu/tlmpu.h"
+
+namespace tlmpu {
+namespace {
+
+// Room for the longest reply and a zero that always follows it.
+constexpr uint32_t kWorkBufferSize = ZUZA_LONG_REPLY_CAPACITY + 1;
+
+// Reads whose only purpose is to empty the port. Their outcome, a time-out
+// on a port with nothing left included, says nothing about the exchange, so
+// the handle keeps the code it had.
+void DrainPort(PortHandle* handle, uint32_t reads) {
+  const uint32_t code = handle->lastError;
+  for (uint32_t i = 0; i < reads; ++i) {
+    uint32_t got = 0;
+    puRead(handle, handle->commandBuffer, ZUZA_DISCARD_READ_SIZE, &got, 0);
+  }
+  handle->lastError = code;
+}
+
+using ReplyRead = uint32_t (*)(PortHandle* handle, char* buffer, uint32_t capacity,
+                               uint32_t* count);
+
+uint32_t ReadFramed(PortHandle* handle, char* buffer, uint32_t capacity, uint32_t* count) {
+  return ReadFramedReply(handle, reinterpret_cast<uint8_t*>(buffer), capacity, count, 0);
+}
+
+// The loop ReadReplyLong and ReadReplyIvec share.
+uint32_t ReadReplyInTries(PortHandle* handle, const char* command, char* output,
+                          uint32_t outputSize, uint32_t* outLength, ReplyRead read) {
+  *outLength = 0;
+  handle->lastError = PU_ERR_FAILED;
+  auto* work = static_cast<char*>(AllocZeroed(kWorkBufferSize));
+  if (work == nullptr)
+    return 0;
+  uint32_t found = 0;
+  for (uint32_t attempt = 0; attempt < ZUZA_READ_TRIES; ++attempt) {
+    if (attempt != 0)
+      Sleep(ZUZA_LONG_TRY_PAUSE_MS);
+    std::memset(work, 0, kWorkBufferSize);
+    uint32_t count = 0;
+    if (!read(handle, work, ZUZA_LONG_REPLY_CAPACITY, &count))
+      break;
+    if (ExtractField(handle, command, work, count, output, outputSize, outLength)) {
+      found = 1;
+      break;
+    }
+    if (handle->lastError == PU_ERR_BUFFER_TOO_SMALL)
+      break;
+  }
+  FreeBlock(work);
+  return found;
+}
+
+}  // namespace
+
+uint32_t ReadReplyDirect(PortHandle* handle, const char* command, char* output, uint32_t outputSize,
+                         uint32_t* outLength) {
+  for (uint32_t attempt = 0; attempt < ZUZA_READ_TRIES; ++attempt) {
+    if (attempt != 0)
+      Sleep(ZUZA_DIRECT_TRY_PAUSE_MS);
+    std::memset(handle->commandBuffer, 0, sizeof handle->commandBuffer);
+    uint32_t count = 0;
+    if (!puRead(handle, handle->commandBuffer, ZUZA_DIRECT_READ_SIZE, &count, 0))
+      return 0;
+    const uint32_t announced =
+        static_cast<uint32_t>(handle->commandBuffer[0]) << 8 | handle->commandBuffer[1];
+    if (count > 2 && announced > count) {
+      // The reply did not fit one read: empty the port of the rest.
+      uint32_t reads = (announced >> 12) + 1;
+      DrainPort(handle, reads < ZUZA_DISCARD_READS_MAX ? reads : ZUZA_DISCARD_READS_MAX);
+      return 0;
+    }
+    if (ExtractField(handle, command, handle->commandBuffer, count, output, outputSize,
+                     outLength)) {
+      DrainPort(handle, 1);
+      return 1;
+    }
+    if (handle->lastError == PU_ERR_BUFFER_TOO_SMALL) {
+      DrainPort(handle, 1);
+      return 0;
+    }
+  }
+  return 0;
+}
+
+uint32_t ReadReplyLong(PortHandle* handle, const char* command, char* output, uint32_t outputSize,
+                       uint32_t* outLength) {
+  return ReadReplyInTries(handle, command, output, outputSize, outLength, ReadFramed);
+}
+
+uint32_t ReadReplyIvec(PortHandle* handle, const char* command, char* output, uint32_t outputSize,
+                       uint32_t* outLength) {
+  return ReadReplyInTries(handle, command, output, outputSize, outLength, IvecReadStatus);
+}
+
+}  // namespace tlmpu
