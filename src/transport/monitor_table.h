@@ -35,6 +35,8 @@ struct MonitorDocInfo {
   DWORD jobId;
 };
 constexpr DWORD kMonitorDocInfoLevel = 2;
+static_assert(sizeof(void*) != 4 || sizeof(MonitorDocInfo) == 20,
+              "five 32-bit fields where pointers are 32 bits");
 
 typedef BOOL(WINAPI* InitializeMonitorExFn)(LPSTR registryRoot, MonitorFunctionTable* table);
 typedef BOOL(WINAPI* MonitorOpenPortFn)(LPSTR portName, HANDLE* port);

@@ -1,0 +1,278 @@
+// The network port library's entries and interface table, written against
+// the interface as the library's own developer would declare it: a table of
+// pointer-sized words returned by "InitializeVKNPAP".
+#include "peers/network_port_library.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "win32/machine.h"
+#include "win32/sim_internal.h"
+
+namespace simpeers {
+namespace {
+
+constexpr ULONG_PTR kReservedWord = 0x0103;  // the library's own version word
+
+struct LibraryState {
+  NetworkLibraryBuild build;
+  ULONG_PTR table[kNetworkTableWords] = {};
+  std::map<std::string, std::unique_ptr<NetworkPort>> ports;
+  std::map<HANDLE, NetworkPort*> open;
+  uintptr_t nextHandle = 0x4E000001;
+  std::vector<std::string> calls;
+  HMODULE initializeArgument = nullptr;
+  int initializations = 0;
+};
+
+LibraryState& State() {
+  static LibraryState state;
+  return state;
+}
+winsim::ResetHook resetNetworkLibrary([] { State() = LibraryState(); });
+
+void Log(std::string entry) {
+  State().calls.push_back(std::move(entry));
+}
+
+}  // namespace
+
+struct NetworkPortControls {
+  static std::map<NetworkCall, DWORD>& Failures(NetworkPort& p) { return p.failures_; }
+  static bool OpenWithoutPort(const NetworkPort& p) { return p.openWithoutPort_; }
+  static uint32_t OverReport(const NetworkPort& p) { return p.overReport_; }
+  static HANDLE& OpenAs(NetworkPort& p) { return p.openAs_; }
+};
+
+namespace {
+
+NetworkPort* PortOf(HANDLE handle, const char* call, const std::string& details = {}) {
+  auto it = State().open.find(handle);
+  NetworkPort* port = it == State().open.end() ? nullptr : it->second;
+  Log(std::string(call) + " " + (port != nullptr ? port->Name() : "?") +
+      (details.empty() ? "" : " " + details));
+  return port;
+}
+
+// The result `call` is set to fail with on the port, or 0.
+DWORD Failure(NetworkPort& port, NetworkCall call) {
+  auto& failures = NetworkPortControls::Failures(port);
+  auto it = failures.find(call);
+  return it == failures.end() ? 0 : it->second;
+}
+
+DWORD Reported(NetworkPort& port, size_t moved) {
+  return static_cast<DWORD>(moved + NetworkPortControls::OverReport(port));
+}
+
+DWORD WINAPI OpenPort(HANDLE* handle, LPCSTR portName, DWORD options) {
+  std::scoped_lock guard(winsim::MachineLock());
+  std::string name = portName != nullptr ? portName : "(null)";
+  Log("openPort " + name + " options=" + std::to_string(options));
+  if (handle == nullptr || portName == nullptr)
+    return kNetworkBadParameter;
+  auto it = State().ports.find(name);
+  if (it == State().ports.end())
+    return kNetworkNoSuchPort;
+  NetworkPort& port = *it->second;
+  if (DWORD failure = Failure(port, NetworkCall::kOpenPort))
+    return failure;
+  if (NetworkPortControls::OpenAs(port) != nullptr)
+    return kNetworkPortBusy;
+  if (NetworkPortControls::OpenWithoutPort(port)) {
+    *handle = nullptr;
+    return 0;
+  }
+  HANDLE given = reinterpret_cast<HANDLE>(State().nextHandle++);
+  NetworkPortControls::OpenAs(port) = given;
+  State().open[given] = &port;
+  *handle = given;
+  return 0;
+}
+
+DWORD WINAPI ClosePort(HANDLE* handle) {
+  std::scoped_lock guard(winsim::MachineLock());
+  if (handle == nullptr) {
+    Log("closePort (null)");
+    return kNetworkBadParameter;
+  }
+  NetworkPort* port = PortOf(*handle, "closePort");
+  if (port == nullptr)
+    return kNetworkBadHandle;
+  // The port is given up even when the close reports a failure.
+  State().open.erase(*handle);
+  NetworkPortControls::OpenAs(*port) = nullptr;
+  *handle = nullptr;
+  return Failure(*port, NetworkCall::kClosePort);
+}
+
+DWORD WINAPI WritePort(HANDLE handle, const BYTE* data, DWORD length, LPDWORD written) {
+  std::scoped_lock guard(winsim::MachineLock());
+  NetworkPort* port = PortOf(handle, "writePort", std::to_string(length));
+  if (port == nullptr)
+    return kNetworkBadHandle;
+  if (data == nullptr || written == nullptr)
+    return kNetworkBadParameter;
+  *written = 0;
+  if (DWORD failure = Failure(*port, NetworkCall::kWritePort))
+    return failure;
+  port->Printer().TakeWrite(data, length);
+  *written = Reported(*port, length);
+  return 0;
+}
+
+DWORD WINAPI ReadPort(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD read) {
+  std::scoped_lock guard(winsim::MachineLock());
+  NetworkPort* port = PortOf(handle, "readPort", std::to_string(length));
+  if (port == nullptr)
+    return kNetworkBadHandle;
+  if (buffer == nullptr || read == nullptr)
+    return kNetworkBadParameter;
+  *read = 0;
+  if (DWORD failure = Failure(*port, NetworkCall::kReadPort))
+    return failure;
+  *read = Reported(*port, port->Printer().ReadNow(buffer, length));
+  return 0;
+}
+
+DWORD WINAPI GetDeviceId(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD returned) {
+  std::scoped_lock guard(winsim::MachineLock());
+  NetworkPort* port = PortOf(handle, "getDeviceId", std::to_string(length));
+  if (port == nullptr)
+    return kNetworkBadHandle;
+  if (buffer == nullptr || returned == nullptr)
+    return kNetworkBadParameter;
+  *returned = 0;
+  if (DWORD failure = Failure(*port, NetworkCall::kGetDeviceId))
+    return failure;
+  std::string text = port->Printer().DeviceId();
+  size_t copied = std::min<size_t>(text.size(), length);
+  if (copied != 0)
+    std::memcpy(buffer, text.data(), copied);
+  *returned = Reported(*port, copied);
+  return 0;
+}
+
+DWORD WINAPI ResetPort(HANDLE handle) {
+  std::scoped_lock guard(winsim::MachineLock());
+  NetworkPort* port = PortOf(handle, "resetPort");
+  if (port == nullptr)
+    return kNetworkBadHandle;
+  if (DWORD failure = Failure(*port, NetworkCall::kResetPort))
+    return failure;
+  port->Printer().TakeSoftReset();
+  return 0;
+}
+
+ULONG_PTR* WINAPI InitializeVknpap(HMODULE executable) {
+  std::scoped_lock guard(winsim::MachineLock());
+  Log("InitializeVKNPAP");
+  State().initializeArgument = executable;
+  if (!State().build.returnsTable)
+    return nullptr;  // failed: nothing to uninitialise
+  ++State().initializations;
+  return State().table;
+}
+
+DWORD WINAPI UninitializeVknpap() {
+  std::scoped_lock guard(winsim::MachineLock());
+  Log("UninitializeVKNPAP loaded=" + std::to_string(winsim::ModuleLoadCount(kNetworkLibraryFile)));
+  --State().initializations;
+  return 0;
+}
+
+ULONG_PTR Word(void* entry) {
+  return reinterpret_cast<ULONG_PTR>(entry);
+}
+
+void BuildTable(const NetworkLibraryBuild& build) {
+  ULONG_PTR* table = State().table;
+  table[kWordSize] = build.sizeWord.value_or(kNetworkTableWords * sizeof(ULONG_PTR));
+  table[kWordReserved] = kReservedWord;
+  table[kWordOpenPort] = Word(reinterpret_cast<void*>(&OpenPort));
+  table[kWordClosePort] = Word(reinterpret_cast<void*>(&ClosePort));
+  table[kWordWritePort] = Word(reinterpret_cast<void*>(&WritePort));
+  table[kWordReadPort] = Word(reinterpret_cast<void*>(&ReadPort));
+  table[kWordGetDeviceId] = Word(reinterpret_cast<void*>(&GetDeviceId));
+  table[kWordResetPort] = Word(reinterpret_cast<void*>(&ResetPort));
+  for (size_t word : build.missingWords) {
+    if (word != kWordSize && word < kNetworkTableWords)
+      table[word] = 0;
+  }
+}
+
+}  // namespace
+
+void InstallNetworkLibrary(const NetworkLibraryBuild& build) {
+  std::scoped_lock guard(winsim::MachineLock());
+  State().build = build;
+  BuildTable(build);
+  std::vector<winsim::ModuleExport> exports;
+  if (build.exportsInitialize)
+    exports.push_back(winsim::Export("InitializeVKNPAP", &InitializeVknpap));
+  if (build.exportsUninitialize)
+    exports.push_back(winsim::Export("UninitializeVKNPAP", &UninitializeVknpap));
+  winsim::RegisterModule(kNetworkLibraryFile, std::move(exports));
+}
+
+NetworkPort::NetworkPort(std::string name)
+    : name_(std::move(name)), printer_(std::make_unique<PortPrinter>()) {}
+
+bool NetworkPort::IsOpen() const {
+  std::scoped_lock guard(winsim::MachineLock());
+  return openAs_ != nullptr;
+}
+
+void NetworkPort::Fail(NetworkCall call, DWORD result) {
+  std::scoped_lock guard(winsim::MachineLock());
+  if (result == 0)
+    failures_.erase(call);
+  else
+    failures_[call] = result;
+}
+
+void NetworkPort::OpenWithoutPort(bool on) {
+  std::scoped_lock guard(winsim::MachineLock());
+  openWithoutPort_ = on;
+}
+
+void NetworkPort::OverReport(uint32_t extra) {
+  std::scoped_lock guard(winsim::MachineLock());
+  overReport_ = extra;
+}
+
+NetworkPort& AttachNetworkPrinter(const std::string& portName) {
+  std::scoped_lock guard(winsim::MachineLock());
+  auto& slot = State().ports[portName];
+  if (!slot)
+    slot = std::make_unique<NetworkPort>(portName);
+  return *slot;
+}
+
+std::vector<std::string> NetworkLibraryCalls() {
+  std::scoped_lock guard(winsim::MachineLock());
+  return State().calls;
+}
+
+void ClearNetworkLibraryCalls() {
+  std::scoped_lock guard(winsim::MachineLock());
+  State().calls.clear();
+}
+
+HMODULE NetworkLibraryInitializeArgument() {
+  std::scoped_lock guard(winsim::MachineLock());
+  return State().initializeArgument;
+}
+
+int NetworkLibraryInitializations() {
+  std::scoped_lock guard(winsim::MachineLock());
+  return State().initializations;
+}
+
+size_t OpenNetworkPorts() {
+  std::scoped_lock guard(winsim::MachineLock());
+  return State().open.size();
+}
+
+}  // namespace simpeers

@@ -1,0 +1,405 @@
+// The port monitors' module entries and table slots, written against the
+// monitor interface as a monitor's own developer would declare it: 13
+// pointer-sized slots, of which this monitor fills the seven a port user
+// calls and stubs the rest.
+#include "peers/port_monitors.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "win32/machine.h"
+#include "win32/sim_internal.h"
+
+namespace simpeers {
+
+namespace {
+
+constexpr size_t kSlots = 13;
+constexpr int kMonitors = 2;
+
+// The monitor's view of the table it fills.
+struct MonitorTable {
+  void* slot[kSlots];
+};
+
+// The level-2 document information StartDocPort receives.
+struct DocInfo2 {
+  char* documentName;
+  char* outputFile;
+  char* dataType;
+  DWORD mode;
+  DWORD jobId;
+};
+
+struct MonitorState {
+  MonitorBuild build;
+  std::map<std::string, std::unique_ptr<MonitorPort>> ports;
+  std::vector<std::string> calls;
+};
+
+struct PeerState {
+  MonitorState monitors[kMonitors];
+  std::map<HANDLE, MonitorPort*> open;  // port handles given out, across both monitors
+  uintptr_t nextHandle = 0x4D000001;
+};
+
+PeerState& State() {
+  static PeerState state;
+  return state;
+}
+winsim::ResetHook resetMonitors([] { State() = PeerState(); });
+
+MonitorState& Of(PortMonitor monitor) {
+  return State().monitors[monitor == PortMonitor::kVidirav ? 0 : 1];
+}
+
+std::string Hex(uintptr_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+void Log(PortMonitor monitor, std::string entry) {
+  Of(monitor).calls.push_back(std::move(entry));
+}
+
+}  // namespace
+
+// The state of a port, reached by the slot functions.
+struct PortControls {
+  static PortMonitor Monitor(const MonitorPort& p) { return p.monitor_; }
+  static std::map<MonitorCall, DWORD>& Failures(MonitorPort& p) { return p.failures_; }
+  static std::map<DWORD, DWORD>& ControlFailures(MonitorPort& p) { return p.controlFailures_; }
+  static uint32_t& BusyWrites(MonitorPort& p) { return p.busyWrites_; }
+  static uint32_t BusyCallMs(const MonitorPort& p) { return p.busyCallMs_; }
+  static uint32_t BusyBytesTaken(const MonitorPort& p) { return p.busyBytesTaken_; }
+  static uint32_t OverReport(const MonitorPort& p) { return p.overReport_; }
+  static HANDLE& OpenAs(MonitorPort& p) { return p.openAs_; }
+};
+
+namespace {
+
+// The port behind a handle this monitor gave out, or null (the thread's last
+// error is then ERROR_INVALID_HANDLE): a handle of the other monitor is not
+// one of its own.
+MonitorPort* PortOf(PortMonitor monitor, HANDLE handle, const char* call,
+                    const std::string& details = {}) {
+  auto it = State().open.find(handle);
+  MonitorPort* port = it == State().open.end() ? nullptr : it->second;
+  if (port != nullptr && PortControls::Monitor(*port) != monitor)
+    port = nullptr;
+  std::string name =
+      port != nullptr ? port->Name() : "?" + Hex(reinterpret_cast<uintptr_t>(handle));
+  Log(monitor, std::string(call) + " " + name + (details.empty() ? "" : " " + details));
+  if (port == nullptr)
+    SetLastError(ERROR_INVALID_HANDLE);
+  return port;
+}
+
+// Whether `call` is set to fail on the port; sets the thread's last error.
+bool Failing(MonitorPort& port, MonitorCall call) {
+  auto& failures = PortControls::Failures(port);
+  auto it = failures.find(call);
+  if (it == failures.end())
+    return false;
+  SetLastError(it->second);
+  return true;
+}
+
+DWORD Reported(MonitorPort& port, size_t moved) {
+  return static_cast<DWORD>(moved + PortControls::OverReport(port));
+}
+
+template <PortMonitor M>
+BOOL WINAPI OpenPort(LPSTR portName, HANDLE* handle) {
+  std::scoped_lock guard(winsim::MachineLock());
+  std::string name = portName != nullptr ? portName : "(null)";
+  Log(M, "OpenPort " + name);
+  auto& ports = Of(M).ports;
+  auto it = ports.find(name);
+  if (portName == nullptr || handle == nullptr || it == ports.end()) {
+    SetLastError(ERROR_UNKNOWN_PORT);
+    return FALSE;
+  }
+  MonitorPort& port = *it->second;
+  if (Failing(port, MonitorCall::kOpenPort))
+    return FALSE;
+  if (PortControls::OpenAs(port) != nullptr) {
+    SetLastError(ERROR_BUSY);
+    return FALSE;
+  }
+  HANDLE given = reinterpret_cast<HANDLE>(State().nextHandle++);
+  PortControls::OpenAs(port) = given;
+  State().open[given] = &port;
+  *handle = given;
+  return TRUE;
+}
+
+template <PortMonitor M>
+BOOL WINAPI StartDocPort(HANDLE handle, LPSTR printerName, DWORD jobId, DWORD level,
+                         LPBYTE docInfo) {
+  std::scoped_lock guard(winsim::MachineLock());
+  DocInfo2 zero{};
+  bool docZero = docInfo != nullptr && std::memcmp(docInfo, &zero, sizeof zero) == 0;
+  std::string details = std::string("printer=") + (printerName ? printerName : "null") +
+                        " job=" + std::to_string(jobId) + " level=" + std::to_string(level) +
+                        " doc=" +
+                        (docInfo == nullptr ? "null"
+                         : docZero          ? "zero"
+                                            : "set");
+  MonitorPort* port = PortOf(M, handle, "StartDocPort", details);
+  if (port == nullptr || Failing(*port, MonitorCall::kStartDocPort))
+    return FALSE;
+  return TRUE;
+}
+
+template <PortMonitor M>
+BOOL WINAPI WritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written) {
+  std::scoped_lock guard(winsim::MachineLock());
+  MonitorPort* port = PortOf(M, handle, "WritePort", std::to_string(length));
+  if (port == nullptr || written == nullptr)
+    return FALSE;
+  *written = 0;
+  if (Failing(*port, MonitorCall::kWritePort))
+    return FALSE;
+  uint32_t& busy = PortControls::BusyWrites(*port);
+  if (busy != 0) {
+    if (busy != kAlwaysBusy)
+      --busy;
+    size_t taken = std::min<size_t>(PortControls::BusyBytesTaken(*port), length);
+    if (taken != 0)
+      port->Printer().TakeWrite(data, taken);
+    *written = static_cast<DWORD>(taken);
+    winsim::AdvanceClock(PortControls::BusyCallMs(*port));
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+  }
+  if (length != 0 && data != nullptr)
+    port->Printer().TakeWrite(data, length);
+  *written = Reported(*port, length);
+  return TRUE;
+}
+
+template <PortMonitor M>
+BOOL WINAPI ReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read) {
+  std::scoped_lock guard(winsim::MachineLock());
+  MonitorPort* port = PortOf(M, handle, "ReadPort", std::to_string(length));
+  if (port == nullptr || read == nullptr)
+    return FALSE;
+  *read = 0;
+  if (Failing(*port, MonitorCall::kReadPort))
+    return FALSE;
+  size_t got = buffer != nullptr ? port->Printer().ReadNow(buffer, length) : 0;
+  *read = Reported(*port, got);
+  return TRUE;
+}
+
+template <PortMonitor M>
+BOOL WINAPI EndDocPort(HANDLE handle) {
+  std::scoped_lock guard(winsim::MachineLock());
+  MonitorPort* port = PortOf(M, handle, "EndDocPort");
+  return port != nullptr && !Failing(*port, MonitorCall::kEndDocPort);
+}
+
+template <PortMonitor M>
+BOOL WINAPI ClosePort(HANDLE handle) {
+  std::scoped_lock guard(winsim::MachineLock());
+  MonitorPort* port = PortOf(M, handle, "ClosePort");
+  if (port == nullptr)
+    return FALSE;
+  // The port is given up even when the monitor reports a failure.
+  State().open.erase(handle);
+  PortControls::OpenAs(*port) = nullptr;
+  return !Failing(*port, MonitorCall::kClosePort);
+}
+
+template <PortMonitor M>
+BOOL WINAPI GetPrinterDataFromPort(HANDLE handle, DWORD controlCode, LPWSTR valueName, LPWSTR input,
+                                   DWORD inputBytes, LPWSTR output, DWORD outputBytes,
+                                   LPDWORD returned) {
+  std::scoped_lock guard(winsim::MachineLock());
+  bool noInput = valueName == nullptr && input == nullptr && inputBytes == 0;
+  std::string out = output == nullptr && outputBytes != 0 ? "null:" : "";
+  MonitorPort* port = PortOf(M, handle, "GetPrinterDataFromPort",
+                             Hex(controlCode) + (noInput ? " in=none" : " in=given") +
+                                 " out=" + out + std::to_string(outputBytes));
+  if (port == nullptr || returned == nullptr)
+    return FALSE;
+  *returned = 0;
+  if (Failing(*port, MonitorCall::kGetPrinterDataFromPort))
+    return FALSE;
+  auto& controlFailures = PortControls::ControlFailures(*port);
+  if (auto it = controlFailures.find(controlCode); it != controlFailures.end()) {
+    SetLastError(it->second);
+    return FALSE;
+  }
+  Bytes answer;
+  if (controlCode == 17) {
+    std::string text = port->Printer().DeviceId();
+    answer.assign(text.begin(), text.end());
+  } else if (controlCode == 0x22200C) {
+    answer = port->Printer().Status();
+  } else if (controlCode == 7) {
+    port->Printer().TakeSoftReset();
+  } else {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  size_t copied = std::min<size_t>(answer.size(), output != nullptr ? outputBytes : 0);
+  if (copied != 0)
+    std::memcpy(output, answer.data(), copied);
+  *returned = Reported(*port, copied);
+  return TRUE;
+}
+
+// Slots a port user never calls.
+template <PortMonitor M, size_t N>
+BOOL WINAPI UnusedSlot() {
+  std::scoped_lock guard(winsim::MachineLock());
+  Log(M, "slot " + std::to_string(N));
+  SetLastError(ERROR_INVALID_FUNCTION);
+  return FALSE;
+}
+
+template <PortMonitor M>
+void* SlotEntry(size_t index) {
+  switch (index) {
+    case 1:
+      return reinterpret_cast<void*>(&OpenPort<M>);
+    case 3:
+      return reinterpret_cast<void*>(&StartDocPort<M>);
+    case 4:
+      return reinterpret_cast<void*>(&WritePort<M>);
+    case 5:
+      return reinterpret_cast<void*>(&ReadPort<M>);
+    case 6:
+      return reinterpret_cast<void*>(&EndDocPort<M>);
+    case 7:
+      return reinterpret_cast<void*>(&ClosePort<M>);
+    case 11:
+      return reinterpret_cast<void*>(&GetPrinterDataFromPort<M>);
+    case 0:
+      return reinterpret_cast<void*>(&UnusedSlot<M, 0>);
+    case 2:
+      return reinterpret_cast<void*>(&UnusedSlot<M, 2>);
+    case 8:
+      return reinterpret_cast<void*>(&UnusedSlot<M, 8>);
+    case 9:
+      return reinterpret_cast<void*>(&UnusedSlot<M, 9>);
+    case 10:
+      return reinterpret_cast<void*>(&UnusedSlot<M, 10>);
+    default:
+      return reinterpret_cast<void*>(&UnusedSlot<M, 12>);
+  }
+}
+
+template <PortMonitor M>
+BOOL WINAPI InitializeMonitorEx(LPSTR registryRoot, MonitorTable* table) {
+  std::scoped_lock guard(winsim::MachineLock());
+  Log(M, std::string("InitializeMonitorEx root=") + (registryRoot ? registryRoot : "null"));
+  if (table == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const MonitorBuild& build = Of(M).build;
+  for (size_t i = 0; i < kSlots; ++i) {
+    bool missing = std::find(build.missingSlots.begin(), build.missingSlots.end(), i) !=
+                   build.missingSlots.end();
+    table->slot[i] = missing ? nullptr : SlotEntry<M>(i);
+  }
+  if (!build.initializeSucceeds) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+template <PortMonitor M>
+void Install() {
+  std::vector<winsim::ModuleExport> exports;
+  if (Of(M).build.exportsInitialize)
+    exports.push_back(winsim::Export("InitializeMonitorEx", &InitializeMonitorEx<M>));
+  winsim::RegisterModule(MonitorFileName(M), std::move(exports));
+}
+
+}  // namespace
+
+std::string MonitorFileName(PortMonitor monitor) {
+  return monitor == PortMonitor::kVidirav ? "vidirav.dll" : "ViRuzEza.dll";
+}
+
+void InstallPortMonitor(PortMonitor monitor, const MonitorBuild& build) {
+  std::scoped_lock guard(winsim::MachineLock());
+  Of(monitor).build = build;
+  if (monitor == PortMonitor::kVidirav)
+    Install<PortMonitor::kVidirav>();
+  else
+    Install<PortMonitor::kViRuzEza>();
+}
+
+MonitorPort::MonitorPort(PortMonitor monitor, std::string name)
+    : monitor_(monitor), name_(std::move(name)), printer_(std::make_unique<PortPrinter>()) {}
+
+bool MonitorPort::IsOpen() const {
+  std::scoped_lock guard(winsim::MachineLock());
+  return openAs_ != nullptr;
+}
+
+void MonitorPort::Fail(MonitorCall call, DWORD error) {
+  std::scoped_lock guard(winsim::MachineLock());
+  if (error == ERROR_SUCCESS)
+    failures_.erase(call);
+  else
+    failures_[call] = error;
+}
+
+void MonitorPort::FailControl(DWORD controlCode, DWORD error) {
+  std::scoped_lock guard(winsim::MachineLock());
+  if (error == ERROR_SUCCESS)
+    controlFailures_.erase(controlCode);
+  else
+    controlFailures_[controlCode] = error;
+}
+
+void MonitorPort::AnswerBusy(uint32_t writes, uint32_t callMs, uint32_t bytesTaken) {
+  std::scoped_lock guard(winsim::MachineLock());
+  busyWrites_ = writes;
+  busyCallMs_ = callMs;
+  busyBytesTaken_ = bytesTaken;
+}
+
+void MonitorPort::OverReport(uint32_t extra) {
+  std::scoped_lock guard(winsim::MachineLock());
+  overReport_ = extra;
+}
+
+MonitorPort& AttachMonitorPrinter(PortMonitor monitor, const std::string& portName) {
+  std::scoped_lock guard(winsim::MachineLock());
+  auto& slot = Of(monitor).ports[portName];
+  if (!slot)
+    slot = std::make_unique<MonitorPort>(monitor, portName);
+  return *slot;
+}
+
+std::vector<std::string> MonitorCalls(PortMonitor monitor) {
+  std::scoped_lock guard(winsim::MachineLock());
+  return Of(monitor).calls;
+}
+
+void ClearMonitorCalls() {
+  std::scoped_lock guard(winsim::MachineLock());
+  for (auto& monitor : State().monitors)
+    monitor.calls.clear();
+}
+
+size_t OpenMonitorPorts(PortMonitor monitor) {
+  std::scoped_lock guard(winsim::MachineLock());
+  size_t open = 0;
+  for (auto& [name, port] : Of(monitor).ports)
+    open += PortControls::OpenAs(*port) != nullptr ? 1 : 0;
+  return open;
+}
+
+}  // namespace simpeers
