@@ -14,6 +14,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <wchar.h> /* WCHAR_MAX */
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define PU_CALL __stdcall
@@ -84,8 +85,21 @@ typedef struct PuDllVersionInfo {
 #define PU_HRESULT_OK 0
 #define PU_HRESULT_INVALID_ARG ((int32_t)0x80070057u)
 
+/* A UTF-16 code unit: wchar_t where that is UTF-16 (on Windows), else the
+ * language's own 16-bit character. */
+#if WCHAR_MAX == 0xFFFF
+typedef wchar_t PuWideChar;
+#elif defined(__cplusplus)
+typedef char16_t PuWideChar;
+#else
+typedef uint16_t PuWideChar; /* the char16_t of <uchar.h> */
+#endif
+
 /* Library lifecycle. */
 PortHandle* PU_CALL puOpenPort(const char* portName, uint32_t flags);
+/* Opens the port of a printer known to the print spooler by its name. */
+PortHandle* PU_CALL puOpen(const char* printerName, uint32_t flags);
+PortHandle* PU_CALL puOpenW(const PuWideChar* printerName, uint32_t flags);
 uint32_t PU_CALL puClose(PortHandle* handle);
 uint32_t PU_CALL puGetModuleVersion(void);
 int32_t PU_CALL DllGetVersion(PuDllVersionInfo* info);
@@ -147,6 +161,14 @@ uint32_t PU_CALL pulowGetZUZALong(PortHandle* handle, const char* command, char*
                                   uint32_t outputSize, uint32_t* outLength);
 uint32_t PU_CALL pulowGetZUZA(PortHandle* handle, const char* command, char* output,
                               uint32_t outputSize, uint32_t* outLength);
+
+/* Working ports: port names each followed by '\', the whole zero-terminated;
+ * *count is the number of characters without the terminator. A name that
+ * does not fit is left out; the buffer is untouched when nothing is listed.
+ * pulowWorkingPort lists the USB ports with a printer attached,
+ * pulowWorkingPort4VKNP the network ports of the print spooler. */
+uint32_t PU_CALL pulowWorkingPort(char* buffer, uint32_t size, uint32_t* count);
+uint32_t PU_CALL pulowWorkingPort4VKNP(char* buffer, uint32_t size, uint32_t* count);
 
 #ifdef __cplusplus
 }

@@ -17,11 +17,14 @@
 #include <algorithm>
 #include <map>
 
+#include "faults.h"
 #include "machine.h"
 #include "sim_internal.h"
 
 namespace winsim {
 namespace {
+const FaultableEntry kCreateFileA("CreateFileA", ERROR_NO_SYSTEM_RESOURCES);
+
 struct DriverState {
   std::map<std::string, std::shared_ptr<UsbPrintDevice>> attached;  // by upper-case path
   std::map<std::string, uint64_t> opens;                            // by upper-case path
@@ -125,6 +128,10 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
   (void)attributes;
   (void)templateFile;
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  if (auto error = kCreateFileA.Fault(path ? path : "")) {
+    SetLastError(*error);
+    return INVALID_HANDLE_VALUE;
+  }
   if (path == nullptr || disposition != OPEN_EXISTING) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;

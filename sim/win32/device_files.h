@@ -58,6 +58,6 @@ void CompleteAllRequests(DeviceFile& file, DWORD error);
 BOOL FinishCall(DeviceFile& file, const std::shared_ptr<IoRequest>& request, LPDWORD count);
 // Fails a call before any request exists: the record (if any) carries the
 // error and no count, its event is not signalled.
-BOOL FailCall(LPOVERLAPPED overlapped, DWORD error);
+BOOL RefuseCall(LPOVERLAPPED overlapped, DWORD error);
 
 }  // namespace winsim

@@ -12,11 +12,18 @@
 #include "events.h"
 
 #include "clock.h"
+#include "faults.h"
 #include "host_wait.h"
 #include "machine.h"
 #include "sim_internal.h"
 
 namespace winsim {
+namespace {
+const FaultableEntry kCreateEventA("CreateEventA", ERROR_NO_SYSTEM_RESOURCES);
+const FaultableEntry kSetEvent("SetEvent", ERROR_INVALID_HANDLE);
+const FaultableEntry kResetEvent("ResetEvent", ERROR_INVALID_HANDLE);
+const FaultableEntry kWaitForSingleObject("WaitForSingleObject", ERROR_INVALID_HANDLE);
+}  // namespace
 
 void SignalEventHandle(HANDLE handle) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
@@ -32,11 +39,19 @@ extern "C" HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL man
                                       BOOL initialState, LPCSTR name) {
   winsim::LogCall("CreateEventA", name ? name : "");
   (void)attributes;
+  if (auto error = winsim::kCreateEventA.Fault(name ? name : "")) {
+    SetLastError(*error);
+    return nullptr;
+  }
   return winsim::InsertHandle(std::make_shared<EventObject>(manualReset != 0, initialState != 0));
 }
 
 extern "C" BOOL WINAPI SetEvent(HANDLE event) {
   winsim::LogCall("SetEvent");
+  if (auto error = winsim::kSetEvent.Fault()) {
+    SetLastError(*error);
+    return FALSE;
+  }
   auto object = winsim::FindHandleAs<EventObject>(event);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -48,6 +63,10 @@ extern "C" BOOL WINAPI SetEvent(HANDLE event) {
 
 extern "C" BOOL WINAPI ResetEvent(HANDLE event) {
   winsim::LogCall("ResetEvent");
+  if (auto error = winsim::kResetEvent.Fault()) {
+    SetLastError(*error);
+    return FALSE;
+  }
   auto object = winsim::FindHandleAs<EventObject>(event);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -59,6 +78,10 @@ extern "C" BOOL WINAPI ResetEvent(HANDLE event) {
 
 extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   winsim::LogCall("WaitForSingleObject", std::to_string(milliseconds));
+  if (auto error = winsim::kWaitForSingleObject.Fault()) {
+    SetLastError(*error);
+    return WAIT_FAILED;
+  }
   // Not under the machine lock: such a wait may block in real time.
   if (auto host = winsim::FindHandleAs<winsim::HostWaitObject>(object))
     return host->WaitOnHost(milliseconds);

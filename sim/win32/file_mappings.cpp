@@ -19,13 +19,18 @@
 #include <cerrno>
 #include <map>
 
+#include "faults.h"
 #include "host_namespace.h"
 #include "machine.h"
-#include "named_object_faults.h"
 #include "sim_internal.h"
 
 namespace winsim {
 namespace {
+
+const FaultableEntry kCreateFileMappingA("CreateFileMappingA", ERROR_COMMITMENT_LIMIT);
+const FaultableEntry kOpenFileMappingA("OpenFileMappingA", ERROR_ACCESS_DENIED);
+const FaultableEntry kMapViewOfFile("MapViewOfFile", ERROR_NOT_ENOUGH_MEMORY);
+const FaultableEntry kUnmapViewOfFile("UnmapViewOfFile", ERROR_INVALID_ADDRESS);
 
 class FileMappingObject : public KernelObject {
  public:
@@ -130,9 +135,8 @@ extern "C" HANDLE WINAPI CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES a
   winsim::LogCall("CreateFileMappingA",
                   winsim::HexValue(protect) + "," + std::to_string(sizeLow) + "," + objectName);
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
-  if (auto fault =
-          winsim::TakeNamedObjectFault(winsim::NamedObjectCall::kCreateFileMapping, objectName))
-    return winsim::FailWithError(*fault);
+  if (auto error = winsim::kCreateFileMappingA.Fault(objectName))
+    return winsim::FailWithError(*error);
   if (file != INVALID_HANDLE_VALUE)
     return winsim::FailWithError(ERROR_INVALID_HANDLE);
   const uint64_t size = (uint64_t{sizeHigh} << 32) | sizeLow;
@@ -166,9 +170,8 @@ extern "C" HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR nam
   const std::string objectName = name != nullptr ? name : "";
   winsim::LogCall("OpenFileMappingA", winsim::HexValue(access) + "," + objectName);
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
-  if (auto fault =
-          winsim::TakeNamedObjectFault(winsim::NamedObjectCall::kOpenFileMapping, objectName))
-    return winsim::FailWithError(*fault);
+  if (auto error = winsim::kOpenFileMappingA.Fault(objectName))
+    return winsim::FailWithError(*error);
   if (objectName.empty())
     return winsim::FailWithError(ERROR_INVALID_PARAMETER);
   winsim::HostObjectPath path = winsim::ResolveObjectName(objectName, winsim::kHostKindMapping);
@@ -198,11 +201,10 @@ extern "C" LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offse
   winsim::LogCall("MapViewOfFile", winsim::HexValue(access) + "," + std::to_string(bytes));
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   auto object = winsim::FindHandleAs<FileMappingObject>(mapping);
+  if (auto error = winsim::kMapViewOfFile.Fault(object ? object->name() : ""))
+    return winsim::FailWithError(*error);
   if (!object)
     return winsim::FailWithError(ERROR_INVALID_HANDLE);
-  if (auto fault =
-          winsim::TakeNamedObjectFault(winsim::NamedObjectCall::kMapViewOfFile, object->name()))
-    return winsim::FailWithError(*fault);
   if (offsetHigh != 0 || offsetLow != 0)
     return winsim::FailWithError(ERROR_INVALID_PARAMETER);
   if (bytes > object->size())
@@ -219,6 +221,10 @@ extern "C" LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offse
 extern "C" BOOL WINAPI UnmapViewOfFile(LPCVOID view) {
   winsim::LogCall("UnmapViewOfFile");
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  if (auto error = winsim::kUnmapViewOfFile.Fault()) {
+    SetLastError(*error);
+    return FALSE;
+  }
   auto it = winsim::Views().find(const_cast<void*>(view));
   if (it == winsim::Views().end()) {
     SetLastError(ERROR_INVALID_ADDRESS);

@@ -2,11 +2,14 @@
 
 #include <map>
 
+#include "faults.h"
 #include "machine.h"
 #include "sim_internal.h"
 
 namespace winsim {
 namespace {
+const FaultableEntry kCloseHandle("CloseHandle", ERROR_INVALID_HANDLE);
+
 struct HandleTable {
   uintptr_t next = 0x1000;
   std::map<uintptr_t, std::shared_ptr<KernelObject>> objects;
@@ -51,6 +54,10 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE object) {
     auto& objects = winsim::Table().objects;
     auto it = objects.find(reinterpret_cast<uintptr_t>(object));
     winsim::LogCall("CloseHandle", it == objects.end() ? "(invalid)" : it->second->Kind());
+    if (auto error = winsim::kCloseHandle.Fault()) {  // the handle stays open
+      SetLastError(*error);
+      return FALSE;
+    }
     if (it == objects.end()) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;

@@ -3,7 +3,10 @@
 // The library sees only the Win32 functions of src/platform/win32.h; tests,
 // the command-line tool and the benchmarks use this header to build the
 // machine those functions run on, to inject faults and to inspect what the
-// library left behind.
+// library left behind. Each section names the file in sim/win32/ that
+// implements it, beside the Win32 functions it controls. Failing any
+// simulated call on purpose is the fault switch's, faults.h (included here).
+// docs/SIMULATION.md says how faithfully each part follows Windows.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "faults.h"
 #include "platform/win32.h"
+#include "win32_errors.h"
 
 namespace winsim {
+
+// ---- the whole machine (reset.cpp; each part registers its own reset)
 
 // Puts the whole machine back to its start state: Windows XP (5.1, NT), an
 // empty call log, the virtual clock at its boot value, the standard system
@@ -22,23 +29,29 @@ namespace winsim {
 // so a leak in one test does not hide in the next).
 void ResetMachine();
 
-// ---- version query
+// ---- version query (version.cpp: GetVersionExA)
 void SetVersion(uint32_t major, uint32_t minor, uint32_t platformId, uint32_t build = 2600);
+// Every GetVersionExA fails with ERROR_INVALID_PARAMETER while on: a
+// persistent fault of the fault switch, so it must be turned off again.
 void FailVersionQuery(bool fail);
 
-// ---- virtual clock (Sleep, GetTickCount, waits)
+// ---- virtual clock (clock.cpp: Sleep, GetTickCount; timers.cpp runs what
+// is scheduled on it; events.cpp and overlapped_io.cpp wait on it)
 uint64_t Now();                     // milliseconds since the simulated boot
 void SetTickCount(uint32_t ticks);  // the low 32 bits of the clock, e.g. to test wrap
 void AdvanceClock(uint64_t milliseconds);
 uint64_t TotalSlept();  // milliseconds passed inside Sleep since the reset
 
-// ---- heap (GlobalAlloc / GlobalFree)
+// ---- heap (heap.cpp: GlobalAlloc, GlobalFree)
 size_t LiveHeapBlocks();
-uint64_t HeapAllocations();  // allocations asked for since the reset
-// Makes the allocation `n` calls from now fail (1 = the next one); 0 turns it off.
+uint64_t HeapAllocations();  // allocations asked for since the reset: CallsOf("GlobalAlloc")
+// Makes the allocation `n` calls from now fail (1 = the next one); 0 turns
+// it off. The same as FailNthCall("GlobalAlloc", n) of the fault switch.
 void FailNthAllocation(uint64_t n);
 
-// ---- modules in the simulated system directory
+// ---- modules in the simulated system directory (modules.cpp: GetSystemDirectoryA,
+// LoadLibraryA, GetProcAddress, FreeLibrary, GetModuleHandleA; standard_modules.cpp
+// lists the system's own modules)
 struct ModuleExport {
   std::string name;
   FARPROC entry;
@@ -49,7 +62,7 @@ ModuleExport Export(const char* name, F* function) {
 }
 const char* SystemDirectory();
 void SetSystemDirectory(const std::string& directory);
-void FailSystemDirectoryQuery(bool fail);
+void FailSystemDirectoryQuery(bool fail);  // a persistent fault, as FailVersionQuery
 // Registers (or replaces) a module file in the system directory.
 void RegisterModule(const std::string& fileName, std::vector<ModuleExport> exports);
 void UnregisterModule(const std::string& fileName);
@@ -57,18 +70,21 @@ void RemoveModuleExport(const std::string& fileName, const std::string& exportNa
 int ModuleLoadCount(const std::string& fileName);  // 0 when not loaded
 int TotalModuleLoads();                            // sum over all modules
 
-// ---- call log: one entry per Win32 call the library made, "Name arg,arg"
+// ---- call log (call_log.cpp): one entry per Win32 call the library made,
+// "Name arg,arg"; a call the fault switch failed is followed by
+// "fault Name error", a wait that could never end by "deadlock"
 void EnableCallLog(bool enabled);
 std::vector<std::string> CallLog();
 size_t CallCount(const std::string& function);
 void ClearCallLog();
 
 // ---- open objects
-size_t OpenKernelHandles();  // events, mutexes, mappings, files
-size_t OpenRegistryKeys();
-size_t OpenDeviceLists();
+size_t OpenKernelHandles();  // events, mutexes, mappings, files (kernel_objects.cpp)
+size_t OpenRegistryKeys();   // registry.cpp
+size_t OpenDeviceLists();    // setupapi.cpp
 
-// ---- USB printer class device interfaces (SetupAPI and their registry keys)
+// ---- USB printer class device interfaces (setupapi.cpp: the SETUPAPI.DLL entry
+// points and their registry keys; the class driver is usb_print_device.h)
 struct UsbPrinterInterface {
   std::string devicePath;
   std::optional<uint32_t> portNumber;   // "Port Number"
@@ -80,9 +96,14 @@ struct UsbPrinterInterface {
 };
 void AddUsbPrinterInterface(const UsbPrinterInterface& device);
 void ClearUsbPrinterInterfaces();
+// Every SetupDiGetClassDevsA fails with ERROR_INVALID_PARAMETER while on (a
+// persistent fault, as FailVersionQuery).
 void FailDeviceListQuery(bool fail);
 
 // ==== named kernel objects shared with other processes ====
+// (host_namespace.cpp: names, roots and sessions; mutexes.cpp: CreateMutexA,
+// ReleaseMutex and their waits; file_mappings.cpp: CreateFileMappingA,
+// OpenFileMappingA, MapViewOfFile, UnmapViewOfFile; named_object_faults.cpp)
 //
 // Named mutexes and file mappings are host files under a root directory (see
 // host_namespace.h), so every process of the simulated machine that uses the
@@ -116,24 +137,11 @@ size_t OpenMappedViews();
 // Fault injection: calls of `call` on the object named `name` (exactly as
 // passed to the call; for MapViewOfFile the name of the mapping, "" for an
 // unnamed one) fail with `error` and return null; the first `skip` such calls
-// still succeed. Stays on until cleared or reset.
+// still succeed. Stays on until cleared or reset. A persistent fault of the
+// fault switch with the object name as its argument.
 enum class NamedObjectCall { kCreateMutex, kCreateFileMapping, kOpenFileMapping, kMapViewOfFile };
 void FailNamedObjectCall(NamedObjectCall call, const std::string& name, DWORD error,
                          uint32_t skip = 0);
 void ClearNamedObjectFaults();
-
-// Last-error values of the named objects beyond those the library looks at.
-#ifndef ERROR_PATH_NOT_FOUND
-#define ERROR_PATH_NOT_FOUND 3L
-#endif
-#ifndef ERROR_NOT_OWNER
-#define ERROR_NOT_OWNER 288L
-#endif
-#ifndef ERROR_INVALID_ADDRESS
-#define ERROR_INVALID_ADDRESS 487L
-#endif
-#ifndef ERROR_NO_SYSTEM_RESOURCES
-#define ERROR_NO_SYSTEM_RESOURCES 1450L
-#endif
 
 }  // namespace winsim

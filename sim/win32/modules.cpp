@@ -8,12 +8,19 @@
 #include <map>
 #include <memory>
 
+#include "faults.h"
 #include "machine.h"
 #include "sim_internal.h"
 #include "standard_modules.h"
 
 namespace winsim {
 namespace {
+const FaultableEntry kGetSystemDirectoryA("GetSystemDirectoryA", ERROR_INVALID_PARAMETER);
+const FaultableEntry kLoadLibraryA("LoadLibraryA", ERROR_MOD_NOT_FOUND);
+const FaultableEntry kGetProcAddress("GetProcAddress", ERROR_PROC_NOT_FOUND);
+const FaultableEntry kFreeLibrary("FreeLibrary", ERROR_INVALID_HANDLE);
+const FaultableEntry kGetModuleHandleA("GetModuleHandleA", ERROR_MOD_NOT_FOUND);
+
 struct Module {
   std::string fileName;
   std::map<std::string, FARPROC> exports;
@@ -21,7 +28,6 @@ struct Module {
 };
 struct ModuleState {
   std::string systemDirectory = "C:\\WINDOWS\\system32";
-  bool failDirectoryQuery = false;
   std::map<std::string, std::unique_ptr<Module>> modules;  // by upper-case file name
   std::vector<std::unique_ptr<Module>> retired;  // unregistered while loaded: handles stay valid
 };
@@ -74,8 +80,10 @@ void SetSystemDirectory(const std::string& directory) {
 }
 
 void FailSystemDirectoryQuery(bool fail) {
-  std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  State().failDirectoryQuery = fail;
+  if (fail)
+    FailEveryCall(kGetSystemDirectoryA.name());
+  else
+    ClearFault(kGetSystemDirectoryA.name());
 }
 
 void RegisterModule(const std::string& fileName, std::vector<ModuleExport> exports) {
@@ -128,8 +136,8 @@ using winsim::State;
 extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("GetSystemDirectoryA", std::to_string(size));
-  if (State().failDirectoryQuery) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+  if (auto error = winsim::kGetSystemDirectoryA.Fault()) {
+    SetLastError(*error);
     return 0;
   }
   const std::string& directory = State().systemDirectory;
@@ -144,6 +152,10 @@ extern "C" UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
 extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("LoadLibraryA", fileName ? fileName : "(null)");
+  if (auto error = winsim::kLoadLibraryA.Fault(fileName ? fileName : "")) {
+    SetLastError(*error);
+    return nullptr;
+  }
   if (fileName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -166,6 +178,10 @@ extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
 extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("GetProcAddress", procName ? procName : "(null)");
+  if (auto error = winsim::kGetProcAddress.Fault(procName ? procName : "")) {
+    SetLastError(*error);
+    return nullptr;
+  }
   winsim::Module* found = winsim::FindByHandle(module);
   if (found == nullptr || found->loads == 0 || procName == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -183,6 +199,10 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::Module* found = winsim::FindByHandle(module);
   winsim::LogCall("FreeLibrary", found ? found->fileName : "(unknown)");
+  if (auto error = winsim::kFreeLibrary.Fault()) {
+    SetLastError(*error);
+    return FALSE;
+  }
   if (found == nullptr || found->loads == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -194,6 +214,10 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module) {
 // Only the calling process's executable is known by handle here.
 extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
   winsim::LogCall("GetModuleHandleA", moduleName ? moduleName : "(null)");
+  if (auto error = winsim::kGetModuleHandleA.Fault()) {
+    SetLastError(*error);
+    return nullptr;
+  }
   static char executable;
   if (moduleName == nullptr)
     return reinterpret_cast<HMODULE>(&executable);

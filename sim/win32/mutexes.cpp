@@ -21,14 +21,17 @@
 #include <thread>
 
 #include "clock.h"
+#include "faults.h"
 #include "host_namespace.h"
 #include "host_wait.h"
 #include "machine.h"
-#include "named_object_faults.h"
 #include "sim_internal.h"
 
 namespace winsim {
 namespace {
+
+const FaultableEntry kCreateMutexA("CreateMutexA", ERROR_NO_SYSTEM_RESOURCES);
+const FaultableEntry kReleaseMutex("ReleaseMutex", ERROR_NOT_OWNER);
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -181,8 +184,8 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL ini
   const std::string objectName = name != nullptr ? name : "";
   winsim::LogCall("CreateMutexA", std::to_string(initialOwner ? 1 : 0) + "," + objectName);
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
-  if (auto fault = winsim::TakeNamedObjectFault(winsim::NamedObjectCall::kCreateMutex, objectName))
-    return winsim::FailWithError(*fault);
+  if (auto error = winsim::kCreateMutexA.Fault(objectName))
+    return winsim::FailWithError(*error);
   if (objectName.empty()) {
     auto mutex = std::make_shared<MutexObject>(nullptr);
     if (initialOwner)
@@ -202,6 +205,10 @@ extern "C" HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL ini
 
 extern "C" BOOL WINAPI ReleaseMutex(HANDLE mutex) {
   winsim::LogCall("ReleaseMutex");
+  if (auto error = winsim::kReleaseMutex.Fault()) {
+    SetLastError(*error);
+    return FALSE;
+  }
   auto object = winsim::FindHandleAs<MutexObject>(mutex);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);

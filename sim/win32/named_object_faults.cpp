@@ -1,45 +1,38 @@
-#include "named_object_faults.h"
-
-#include <map>
-#include <utility>
-
-#include "sim_internal.h"
+// The named-object faults of machine.h, as faults of the fault switch.
+#include "faults.h"
+#include "machine.h"
 
 namespace winsim {
 namespace {
-struct Fault {
-  DWORD error;
-  uint32_t skip;
-};
-using FaultKey = std::pair<NamedObjectCall, std::string>;
-std::map<FaultKey, Fault>& Faults() {
-  static std::map<FaultKey, Fault> faults;
-  return faults;
+const char* EntryName(NamedObjectCall call) {
+  switch (call) {
+    case NamedObjectCall::kCreateMutex:
+      return "CreateMutexA";
+    case NamedObjectCall::kCreateFileMapping:
+      return "CreateFileMappingA";
+    case NamedObjectCall::kOpenFileMapping:
+      return "OpenFileMappingA";
+    case NamedObjectCall::kMapViewOfFile:
+      return "MapViewOfFile";
+  }
+  return "";
 }
-ResetHook resetFaults([] { Faults().clear(); });
 }  // namespace
 
 void FailNamedObjectCall(NamedObjectCall call, const std::string& name, DWORD error,
                          uint32_t skip) {
-  std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  Faults()[{call, name}] = Fault{error, skip};
+  FaultPlan plan;
+  plan.nth = uint64_t{skip} + 1;
+  plan.error = error;
+  plan.persist = true;
+  plan.argument = name;
+  FailCall(EntryName(call), plan);
 }
 
 void ClearNamedObjectFaults() {
-  std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  Faults().clear();
-}
-
-std::optional<DWORD> TakeNamedObjectFault(NamedObjectCall call, const std::string& name) {
-  std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  auto it = Faults().find({call, name});
-  if (it == Faults().end())
-    return std::nullopt;
-  if (it->second.skip > 0) {
-    --it->second.skip;
-    return std::nullopt;
-  }
-  return it->second.error;
+  for (auto call : {NamedObjectCall::kCreateMutex, NamedObjectCall::kCreateFileMapping,
+                    NamedObjectCall::kOpenFileMapping, NamedObjectCall::kMapViewOfFile})
+    ClearFault(EntryName(call));
 }
 
 }  // namespace winsim

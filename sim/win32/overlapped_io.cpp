@@ -22,10 +22,14 @@
 #include "clock.h"
 #include "device_files.h"
 #include "events.h"
+#include "faults.h"
 #include "sim_internal.h"
 
 namespace winsim {
 namespace {
+const FaultableEntry kGetOverlappedResult("GetOverlappedResult", ERROR_GEN_FAILURE);
+const FaultableEntry kCancelIo("CancelIo", ERROR_INVALID_HANDLE);
+
 constexpr ULONG_PTR kStatusCancelled = 0xC0000120;  // STATUS_CANCELLED
 constexpr ULONG_PTR kStatusWin32Facility = 0xC0070000;
 
@@ -119,7 +123,7 @@ BOOL FinishCall(DeviceFile& file, const std::shared_ptr<IoRequest>& request, LPD
   return ReportRecord(record, count);
 }
 
-BOOL FailCall(LPOVERLAPPED overlapped, DWORD error) {
+BOOL RefuseCall(LPOVERLAPPED overlapped, DWORD error) {
   if (overlapped != nullptr) {
     overlapped->Internal = StatusOf(error);
     overlapped->InternalHigh = 0;
@@ -135,6 +139,10 @@ extern "C" BOOL WINAPI GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped,
   using namespace winsim;
   LogCall("GetOverlappedResult", std::to_string(wait));
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  if (auto error = kGetOverlappedResult.Fault()) {
+    SetLastError(*error);
+    return FALSE;
+  }
   if (overlapped == nullptr || bytes == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -161,6 +169,10 @@ extern "C" BOOL WINAPI CancelIo(HANDLE file) {
   using namespace winsim;
   LogCall("CancelIo");
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  if (auto error = kCancelIo.Fault()) {
+    SetLastError(*error);
+    return FALSE;
+  }
   auto deviceFile = FindDeviceFile(file);
   if (deviceFile == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);

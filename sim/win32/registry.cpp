@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "faults.h"
 #include "machine.h"
 #include "sim_internal.h"
 
 namespace winsim {
 namespace {
+const FaultableEntry kRegQueryValueExA("RegQueryValueExA", ERROR_ACCESS_DENIED);
+const FaultableEntry kRegCloseKey("RegCloseKey", ERROR_INVALID_HANDLE);
+
 struct RegistryState {
   uintptr_t next = 0x80001000;
   std::map<uintptr_t, RegistryValues> open;
@@ -40,6 +44,8 @@ extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD r
                                            LPDWORD type, LPBYTE data, LPDWORD dataBytes) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("RegQueryValueExA", valueName ? valueName : "(default)");
+  if (auto error = winsim::kRegQueryValueExA.Fault(valueName ? valueName : ""))
+    return static_cast<LSTATUS>(*error);
   auto it = winsim::State().open.find(reinterpret_cast<uintptr_t>(key));
   if (it == winsim::State().open.end())
     return ERROR_INVALID_HANDLE;
@@ -69,6 +75,8 @@ extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD r
 extern "C" LSTATUS WINAPI RegCloseKey(HKEY key) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("RegCloseKey");
+  if (auto error = winsim::kRegCloseKey.Fault())  // the key stays open
+    return static_cast<LSTATUS>(*error);
   return winsim::State().open.erase(reinterpret_cast<uintptr_t>(key)) == 1 ? ERROR_SUCCESS
                                                                            : ERROR_INVALID_HANDLE;
 }

@@ -7,6 +7,18 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "win32_errors.h"
+
+// Registry value types.
+#ifndef REG_SZ
+#define REG_SZ 1u
+#endif
+#ifndef REG_BINARY
+#define REG_BINARY 3u
+#endif
+#ifndef REG_DWORD
+#define REG_DWORD 4u
+#endif
 
 namespace winsim {
 
@@ -17,10 +29,5 @@ struct RegistryValue {
 using RegistryValues = std::map<std::string, RegistryValue>;
 
 HKEY OpenRegistryKey(RegistryValues values);
-
-#define REG_SZ 1u
-#define REG_BINARY 3u
-#define REG_DWORD 4u
-#define ERROR_MORE_DATA 234L
 
 }  // namespace winsim

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "faults.h"
 #include "machine.h"
 #include "registry.h"
 #include "usb_print_device.h"
@@ -17,9 +18,14 @@ const GUID kUsbPrintInterfaceClass = {
     0x28d78fad, 0x5a12, 0x11d1, {0xae, 0x5b, 0x00, 0x00, 0xf8, 0x03, 0xa8, 0xc2}};
 
 namespace {
+const FaultableEntry kGetClassDevs("SetupDiGetClassDevsA", ERROR_NOT_ENOUGH_MEMORY);
+const FaultableEntry kEnumInterfaces("SetupDiEnumDeviceInterfaces", ERROR_NOT_ENOUGH_MEMORY);
+const FaultableEntry kDestroyList("SetupDiDestroyDeviceInfoList", ERROR_INVALID_HANDLE);
+const FaultableEntry kOpenInterfaceKey("SetupDiOpenDeviceInterfaceRegKey", ERROR_ACCESS_DENIED);
+const FaultableEntry kInterfaceDetail("SetupDiGetDeviceInterfaceDetailA", ERROR_NOT_ENOUGH_MEMORY);
+
 struct SetupState {
   std::vector<UsbPrinterInterface> interfaces;
-  bool failListQuery = false;
   uintptr_t nextList = 0x50001000;
   std::map<uintptr_t, std::vector<UsbPrinterInterface>> lists;
 };
@@ -71,8 +77,10 @@ void ClearUsbPrinterInterfaces() {
 }
 
 void FailDeviceListQuery(bool fail) {
-  std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  State().failListQuery = fail;
+  if (fail)
+    FailEveryCall(kGetClassDevs.name(), ERROR_INVALID_PARAMETER);
+  else
+    ClearFault(kGetClassDevs.name());
 }
 
 size_t OpenDeviceLists() {
@@ -86,7 +94,11 @@ HDEVINFO WINAPI SimSetupDiGetClassDevsA(const GUID* classGuid, LPCSTR enumerator
   LogCall("SetupDiGetClassDevsA", HexValue(flags));
   (void)enumerator;
   (void)parent;
-  if (State().failListQuery || classGuid == nullptr) {
+  if (auto error = kGetClassDevs.Fault()) {
+    SetLastError(*error);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (classGuid == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
@@ -104,6 +116,10 @@ BOOL WINAPI SimSetupDiEnumDeviceInterfaces(HDEVINFO list, PSP_DEVINFO_DATA devic
                                            PSP_DEVICE_INTERFACE_DATA interfaceData) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   LogCall("SetupDiEnumDeviceInterfaces", std::to_string(index));
+  if (auto error = kEnumInterfaces.Fault()) {
+    SetLastError(*error);
+    return FALSE;
+  }
   (void)device;
   auto* interfaces = FindList(list);
   if (interfaces == nullptr) {
@@ -131,6 +147,10 @@ BOOL WINAPI SimSetupDiEnumDeviceInterfaces(HDEVINFO list, PSP_DEVINFO_DATA devic
 BOOL WINAPI SimSetupDiDestroyDeviceInfoList(HDEVINFO list) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   LogCall("SetupDiDestroyDeviceInfoList");
+  if (auto error = kDestroyList.Fault()) {  // the list stays
+    SetLastError(*error);
+    return FALSE;
+  }
   if (State().lists.erase(reinterpret_cast<uintptr_t>(list)) == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -143,6 +163,10 @@ HKEY WINAPI SimSetupDiOpenDeviceInterfaceRegKey(HDEVINFO list,
                                                 DWORD reserved, REGSAM access) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   LogCall("SetupDiOpenDeviceInterfaceRegKey", HexValue(access));
+  if (auto error = kOpenInterfaceKey.Fault()) {
+    SetLastError(*error);
+    return reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE);
+  }
   const UsbPrinterInterface* found = FindInterface(list, interfaceData);
   if (found == nullptr || reserved != 0 || found->keyOpenFails) {
     SetLastError(found == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
@@ -170,6 +194,10 @@ BOOL WINAPI SimSetupDiGetDeviceInterfaceDetailA(HDEVINFO list,
                                                 PSP_DEVINFO_DATA device) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   LogCall("SetupDiGetDeviceInterfaceDetailA", std::to_string(detailBytes));
+  if (auto error = kInterfaceDetail.Fault()) {
+    SetLastError(*error);
+    return FALSE;
+  }
   (void)device;
   const UsbPrinterInterface* found = FindInterface(list, interfaceData);
   if (found == nullptr || found->detailFails) {

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "win32_errors.h"
 
 namespace winsim {
 
 // GUID_DEVINTERFACE_USBPRINT, the USB printer class driver's interface class.
 extern const GUID kUsbPrintInterfaceClass;
-#define ERROR_INVALID_USER_BUFFER 1784L
-#define ERROR_GEN_FAILURE 31L
 
 HDEVINFO WINAPI SimSetupDiGetClassDevsA(const GUID* classGuid, LPCSTR enumerator, HWND parent,
                                         DWORD flags);

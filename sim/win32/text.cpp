@@ -2,11 +2,22 @@
 // Latin-1: every byte maps to the UTF-16 unit of the same value.
 #include <cstring>
 
+#include "faults.h"
 #include "sim_internal.h"
+
+namespace winsim {
+namespace {
+const FaultableEntry kMultiByteToWideChar("MultiByteToWideChar", ERROR_INVALID_PARAMETER);
+}  // namespace
+}  // namespace winsim
 
 extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes,
                                           LPWSTR wide, int wideChars) {
   winsim::LogCall("MultiByteToWideChar", std::to_string(codePage) + "," + std::to_string(flags));
+  if (auto error = winsim::kMultiByteToWideChar.Fault()) {
+    SetLastError(*error);
+    return 0;
+  }
   if (text == nullptr || textBytes == 0 || wideChars < 0 || (wide == nullptr && wideChars != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -24,7 +35,7 @@ extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR tex
   return static_cast<int>(count);
 }
 
-// Upper-cases ASCII and the Latin-1 letters, in place.
+// Upper-cases ASCII and the Latin-1 letters, in place; it cannot fail.
 extern "C" LPSTR WINAPI CharUpperA(LPSTR text) {
   winsim::LogCall("CharUpperA");
   if (text == nullptr)

@@ -15,16 +15,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-
-#ifndef ERROR_INVALID_FUNCTION
-#define ERROR_INVALID_FUNCTION 1L
-#endif
-#ifndef ERROR_GEN_FAILURE
-#define ERROR_GEN_FAILURE 31L
-#endif
-#ifndef ERROR_SHARING_VIOLATION
-#define ERROR_SHARING_VIOLATION 32L
-#endif
+#include "win32_errors.h"
 
 namespace winsim {
 

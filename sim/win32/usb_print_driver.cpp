@@ -29,11 +29,17 @@
 
 #include "clock.h"
 #include "device_files.h"
+#include "faults.h"
 #include "machine.h"
 #include "sim_internal.h"
 
 namespace winsim {
 namespace {
+
+// A request the system cannot start for want of resources fails inside its call.
+const FaultableEntry kReadFile("ReadFile", ERROR_NO_SYSTEM_RESOURCES);
+const FaultableEntry kWriteFile("WriteFile", ERROR_NO_SYSTEM_RESOURCES);
+const FaultableEntry kDeviceIoControl("DeviceIoControl", ERROR_NO_SYSTEM_RESOURCES);
 
 bool KnownCode(DWORD code) {
   return code == kUsbIoctlDeviceId || code == kUsbIoctlStatus || code == kUsbIoctlVendorSet ||
@@ -126,16 +132,16 @@ std::shared_ptr<DeviceFile> CallableFile(HANDLE handle, LPOVERLAPPED overlapped,
     *count = 0;
   auto file = FindDeviceFile(handle);
   if (file == nullptr) {
-    FailCall(overlapped, ERROR_INVALID_HANDLE);
+    RefuseCall(overlapped, ERROR_INVALID_HANDLE);
     return nullptr;
   }
   if ((file->overlappedIo && overlapped == nullptr) ||
       (overlapped == nullptr && count == nullptr)) {
-    FailCall(overlapped, ERROR_INVALID_PARAMETER);
+    RefuseCall(overlapped, ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (file->device == nullptr) {
-    FailCall(overlapped, ERROR_DEVICE_NOT_CONNECTED);
+    RefuseCall(overlapped, ERROR_DEVICE_NOT_CONNECTED);
     return nullptr;
   }
   return file;
@@ -156,14 +162,19 @@ BOOL Issue(const std::shared_ptr<DeviceFile>& file, std::shared_ptr<IoRequest> r
 BOOL Transfer(UsbRequest kind, HANDLE handle, const void* buffer, DWORD bytes, LPDWORD count,
               LPOVERLAPPED overlapped) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  if (auto error = (kind == UsbRequest::kRead ? kReadFile : kWriteFile).Fault()) {
+    if (count != nullptr)
+      *count = 0;
+    return RefuseCall(overlapped, *error);
+  }
   auto file = CallableFile(handle, overlapped, count);
   if (file == nullptr)
     return FALSE;
   if (buffer == nullptr && bytes != 0)
-    return FailCall(overlapped, ERROR_INVALID_PARAMETER);
+    return RefuseCall(overlapped, ERROR_INVALID_PARAMETER);
   DWORD needed = kind == UsbRequest::kRead ? GENERIC_READ : GENERIC_WRITE;
   if ((file->access & needed) == 0)
-    return FailCall(overlapped, ERROR_ACCESS_DENIED);
+    return RefuseCall(overlapped, ERROR_ACCESS_DENIED);
   auto request = std::make_shared<IoRequest>();
   request->kind = kind;
   request->overlapped = overlapped;
@@ -213,15 +224,20 @@ extern "C" BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID input, 
   LogCall("DeviceIoControl",
           HexValue(code) + "," + std::to_string(inputBytes) + "," + std::to_string(outputBytes));
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  if (auto error = kDeviceIoControl.Fault(HexValue(code))) {
+    if (bytesReturned != nullptr)
+      *bytesReturned = 0;
+    return RefuseCall(overlapped, *error);
+  }
   auto file = CallableFile(device, overlapped, bytesReturned);
   if (file == nullptr)
     return FALSE;
   if (!KnownCode(code))
-    return FailCall(overlapped, ERROR_INVALID_FUNCTION);
+    return RefuseCall(overlapped, ERROR_INVALID_FUNCTION);
   bool vendor = code == kUsbIoctlVendorSet || code == kUsbIoctlVendorGet;
   if ((input == nullptr && inputBytes != 0) || (output == nullptr && outputBytes != 0) ||
       (vendor && inputBytes < 3))
-    return FailCall(overlapped, ERROR_INVALID_PARAMETER);
+    return RefuseCall(overlapped, ERROR_INVALID_PARAMETER);
   auto request = std::make_shared<IoRequest>();
   request->kind = UsbRequest::kControl;
   request->overlapped = overlapped;

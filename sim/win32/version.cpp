@@ -1,13 +1,15 @@
 #include <cstring>
 
+#include "faults.h"
 #include "machine.h"
 #include "sim_internal.h"
 
 namespace winsim {
 namespace {
+const FaultableEntry kGetVersionExA("GetVersionExA", ERROR_INVALID_PARAMETER);
+
 struct VersionState {
   uint32_t major = 5, minor = 1, platformId = VER_PLATFORM_WIN32_NT, build = 2600;
-  bool fail = false;
 };
 VersionState& State() {
   static VersionState state;
@@ -25,8 +27,10 @@ void SetVersion(uint32_t major, uint32_t minor, uint32_t platformId, uint32_t bu
 }
 
 void FailVersionQuery(bool fail) {
-  std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  State().fail = fail;
+  if (fail)
+    FailEveryCall(kGetVersionExA.name());
+  else
+    ClearFault(kGetVersionExA.name());
 }
 
 }  // namespace winsim
@@ -36,8 +40,12 @@ void FailVersionQuery(bool fail) {
 extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::LogCall("GetVersionExA");
+  if (auto error = winsim::kGetVersionExA.Fault()) {
+    SetLastError(*error);
+    return FALSE;
+  }
   const auto& state = winsim::State();
-  if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA) || state.fail) {
+  if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

@@ -70,4 +70,13 @@ LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LP
                                 LPBYTE data, LPDWORD dataBytes);
 LSTATUS WINAPI RegCloseKey(HKEY key);
 
+// Print spooler.
+BOOL WINAPI OpenPrinterA(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA defaults);
+BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
+BOOL WINAPI GetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD infoBytes,
+                        LPDWORD neededBytes);
+BOOL WINAPI ClosePrinter(HANDLE printer);
+BOOL WINAPI EnumPortsA(LPSTR serverName, DWORD level, LPBYTE ports, DWORD portBytes,
+                       LPDWORD neededBytes, LPDWORD returned);
+
 }  // extern "C"

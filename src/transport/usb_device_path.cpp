@@ -5,38 +5,21 @@
 #include "frame/heap_block.h"
 #include "frame/port_handle.h"
 #include "frame/port_names.h"
+#include "transport/printer_interface_key.h"
 
 namespace tlmpu {
 namespace {
 
-// GUID_DEVINTERFACE_USBPRINT, published by the USB printer class driver.
-const GUID kUsbPrintInterfaceClass = {
-    0x28d78fad, 0x5a12, 0x11d1, {0xae, 0x5b, 0x00, 0x00, 0xf8, 0x03, 0xa8, 0xc2}};
-
 constexpr DWORD kMaxInterfaces = 256;
-constexpr DWORD kValueBufferSize = 2048;
 constexpr DWORD kDetailBufferSize = 2048;
 // The detail record's size field in the 32-bit layout: a DWORD and one character.
 constexpr DWORD kDetailRecordSize = 5;
 
 // Whether the interface's key names the wanted port and qualifies as a
-// printer of the class driver: a "VID&PID" value, or a "Base Name" of "USB".
+// printer of the class driver.
 bool InterfaceServesPort(HKEY key, uint32_t portNumber) {
-  DWORD number = 0;
-  DWORD size = sizeof number;
-  if (RegQueryValueExA(key, "Port Number", nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
-                       &size) != ERROR_SUCCESS ||
-      number != portNumber) {
-    return false;
-  }
-  BYTE value[kValueBufferSize] = {};
-  size = sizeof value;
-  if (RegQueryValueExA(key, "VID&PID", nullptr, nullptr, value, &size) == ERROR_SUCCESS)
-    return true;
-  std::memset(value, 0, sizeof value);
-  size = sizeof value - 1;  // keep a terminator for the comparison
-  return RegQueryValueExA(key, "Base Name", nullptr, nullptr, value, &size) == ERROR_SUCCESS &&
-         lstrcmpA(reinterpret_cast<const char*>(value), "USB") == 0;
+  uint32_t number = 0;
+  return ReadInterfacePortNumber(key, &number) && number == portNumber && IsClassDriverPrinter(key);
 }
 
 char* CopyDevicePath(PortHandle* handle, HDEVINFO list, SP_DEVICE_INTERFACE_DATA* interfaceData) {

@@ -1,0 +1,15 @@
+// The working port search of the NT family: the USB printer class driver's
+// present device interfaces, each listed as "USBnnn" by its port number.
+#pragma once
+
+#include "discovery/port_list.h"
+
+namespace tlmpu {
+
+// Appends the port of every qualifying interface, in enumeration order (at
+// most 256 are examined). false when the device-setup library cannot be
+// used or the device list cannot be obtained. Whatever it loads or opens
+// is released before it returns.
+bool ProbeDeviceInterfaces(const WorkingPortList& list);
+
+}  // namespace tlmpu
