@@ -32,14 +32,19 @@ void SetTickCount(uint32_t ticks) {
 
 void AdvanceClock(uint64_t milliseconds) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  const uint64_t from = State().now;
   State().now += milliseconds;
+  ReportClockStep(from, State().now);
   RunDueTimers();
 }
 
 void AdvanceClockTo(uint64_t when) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  if (when > State().now)
+  if (when > State().now) {
+    const uint64_t from = State().now;
     State().now = when;
+    ReportClockStep(from, when);
+  }
   RunDueTimers();
 }
 
@@ -54,6 +59,7 @@ extern "C" void WINAPI Sleep(DWORD milliseconds) {
   winsim::LogCall("Sleep", std::to_string(milliseconds));
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   winsim::State().slept += milliseconds;
+  winsim::ReportPause(milliseconds);
   winsim::AdvanceClock(milliseconds);
 }
 

@@ -70,6 +70,7 @@ bool Conflicts(const DeviceFile& open, DWORD access, DWORD share) {
 
 void DeviceFile::OnClose() {
   closed = true;
+  ReportCancelled(*this);
   CompleteAllRequests(*this, ERROR_OPERATION_ABORTED);
 }
 
@@ -150,6 +151,7 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
   }
   auto file = std::make_shared<DeviceFile>();
   file->device = it->second;
+  file->path = path;
   file->access = access;
   file->share = shareMode;
   file->overlappedIo = (flags & FILE_FLAG_OVERLAPPED) != 0;

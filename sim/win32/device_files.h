@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kernel_objects.h"
@@ -33,6 +34,7 @@ struct DeviceFile : KernelObject {
   void OnClose() override;
 
   std::shared_ptr<UsbPrintDevice> device;  // null once the device is unplugged
+  std::string path;                        // as opened, for the transfer observer
   DWORD access = 0;
   DWORD share = 0;
   bool overlappedIo = false;  // opened with FILE_FLAG_OVERLAPPED
@@ -56,6 +58,9 @@ void CompleteAllRequests(DeviceFile& file, DWORD error);
 // has completed, else (overlapped) FALSE with ERROR_IO_PENDING, or
 // (synchronous file) runs the virtual clock until it completes.
 BOOL FinishCall(DeviceFile& file, const std::shared_ptr<IoRequest>& request, LPDWORD count);
+// Tells the transfer observer of every pending request of `file`, just
+// before they are cancelled (CancelIo, closing the file).
+void ReportCancelled(const DeviceFile& file);
 // Fails a call before any request exists: the record (if any) carries the
 // error and no count, its event is not signalled.
 BOOL RefuseCall(LPOVERLAPPED overlapped, DWORD error);

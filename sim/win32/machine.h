@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,5 +144,36 @@ enum class NamedObjectCall { kCreateMutex, kCreateFileMapping, kOpenFileMapping,
 void FailNamedObjectCall(NamedObjectCall call, const std::string& name, DWORD error,
                          uint32_t skip = 0);
 void ClearNamedObjectFaults();
+
+// ==== observers: what the library does, seen from outside ====
+//
+// The command-line tool's transfer trace and its real-time pacing watch the
+// machine through these. Each observer is called with the machine lock held
+// and must not call back into the library; an empty function removes it. A
+// reset removes them all.
+
+// One transfer between the library and a device, reported when it completes
+// (or is cancelled).
+struct DeviceTransfer {
+  enum class Kind { kWrite, kRead, kControl, kCancelled };
+  Kind kind = Kind::kWrite;
+  std::string device;                // the device path, or the port name of a peer's printer
+  DWORD code = 0;                    // kControl (and a cancelled control request): its code
+  DWORD error = 0;                   // the outcome, ERROR_SUCCESS when it worked
+  std::vector<uint8_t> sent;         // bytes written, control input
+  std::vector<uint8_t> received;     // bytes read, control output
+  Kind cancelledKind = Kind::kRead;  // kCancelled: what the request was
+  size_t requested = 0;              // kCancelled: the length it asked for
+};
+void ObserveDeviceTransfers(std::function<void(const DeviceTransfer&)> observer);
+// Every Sleep, before the clock moves.
+void ObservePauses(std::function<void(DWORD milliseconds)> observer);
+// Every step of the virtual clock forward, before due timers run.
+void ObserveClock(std::function<void(uint64_t from, uint64_t to)> observer);
+
+// For the parts of the machine that carry transfers (the class driver, the
+// simulated peers): whether anyone listens, and the report itself.
+bool DeviceTransfersObserved();
+void ReportDeviceTransfer(const DeviceTransfer& transfer);
 
 }  // namespace winsim

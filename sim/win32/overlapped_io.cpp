@@ -178,6 +178,7 @@ extern "C" BOOL WINAPI CancelIo(HANDLE file) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  ReportCancelled(*deviceFile);
   CompleteAllRequests(*deviceFile, ERROR_OPERATION_ABORTED);
   return TRUE;
 }

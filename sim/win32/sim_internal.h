@@ -25,4 +25,8 @@ bool CallLogEnabled();
 
 std::string HexValue(uintptr_t value);
 
+// Tell the observers of machine.h (they may be absent).
+void ReportPause(DWORD milliseconds);
+void ReportClockStep(uint64_t from, uint64_t to);
+
 }  // namespace winsim

@@ -50,6 +50,36 @@ bool ReturnsOutput(DWORD code) {
   return code == kUsbIoctlDeviceId || code == kUsbIoctlStatus || code == kUsbIoctlVendorGet;
 }
 
+DeviceTransfer::Kind TransferKind(UsbRequest kind) {
+  switch (kind) {
+    case UsbRequest::kWrite:
+      return DeviceTransfer::Kind::kWrite;
+    case UsbRequest::kRead:
+      return DeviceTransfer::Kind::kRead;
+    case UsbRequest::kControl:
+      break;
+  }
+  return DeviceTransfer::Kind::kControl;
+}
+
+// Tells the transfer observer about a request that completed on the device.
+void ReportCompleted(const DeviceFile& file, const IoRequest& request, DWORD error, DWORD count) {
+  if (!DeviceTransfersObserved())
+    return;
+  DeviceTransfer transfer;
+  transfer.kind = TransferKind(request.kind);
+  transfer.device = file.path;
+  transfer.code = request.code;
+  transfer.error = error;
+  if (request.kind == UsbRequest::kWrite)
+    transfer.sent.assign(request.source, request.source + request.bufferBytes);
+  else if (request.kind == UsbRequest::kControl)
+    transfer.sent = request.input;
+  if (request.kind != UsbRequest::kWrite && count != 0)
+    transfer.received.assign(request.buffer, request.buffer + count);
+  ReportDeviceTransfer(transfer);
+}
+
 // Completes `request` if the device can serve it now; a read with nothing
 // queued stays pending.
 void Perform(DeviceFile& file, IoRequest& request) {
@@ -59,12 +89,14 @@ void Perform(DeviceFile& file, IoRequest& request) {
   switch (request.kind) {
     case UsbRequest::kWrite:
       device->TakeWrite(request.source, request.bufferBytes);
+      ReportCompleted(file, request, ERROR_SUCCESS, request.bufferBytes);
       CompleteRequest(file, request, ERROR_SUCCESS, request.bufferBytes);
       return;
     case UsbRequest::kRead: {
       if (!device->ReadReady())
         return;
       size_t got = device->DeliverRead(request.buffer, request.bufferBytes);
+      ReportCompleted(file, request, ERROR_SUCCESS, static_cast<DWORD>(got));
       CompleteRequest(file, request, ERROR_SUCCESS, static_cast<DWORD>(got));
       return;
     }
@@ -76,6 +108,7 @@ void Perform(DeviceFile& file, IoRequest& request) {
         if (count != 0)
           std::memcpy(request.buffer, answer.output.data(), count);
       }
+      ReportCompleted(file, request, answer.error, count);
       CompleteRequest(file, request, answer.error, count);
       return;
     }
@@ -187,6 +220,23 @@ BOOL Transfer(UsbRequest kind, HANDLE handle, const void* buffer, DWORD bytes, L
 }
 
 }  // namespace
+
+void ReportCancelled(const DeviceFile& file) {
+  if (!DeviceTransfersObserved())
+    return;
+  for (const auto& request : file.pending) {
+    DeviceTransfer transfer;
+    transfer.kind = DeviceTransfer::Kind::kCancelled;
+    transfer.device = file.path;
+    transfer.code = request->code;
+    transfer.error = ERROR_OPERATION_ABORTED;
+    transfer.cancelledKind = TransferKind(request->kind);
+    transfer.requested = request->bufferBytes;
+    if (request->kind == UsbRequest::kWrite)
+      transfer.sent.assign(request->source, request->source + request->bufferBytes);
+    ReportDeviceTransfer(transfer);
+  }
+}
 
 void UsbPrintDevice::NotifyReadable() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());

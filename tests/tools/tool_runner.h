@@ -1,0 +1,48 @@
+// Runs the built tlmpu binary as a user would and collects what it says.
+//
+// Every run shares this test process's private named-object directory
+// (TLMPU_SIM_OBJECTS), so runs of one test see each other's port locks and
+// never those of another test process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tlmpu_tool_test {
+
+struct ToolResult {
+  int exitCode = -1;  // -1: killed by a signal
+  std::string out;
+  std::string err;
+  double seconds = 0;  // real time the run took
+};
+
+// Runs `tlmpu args...` to its end.
+ToolResult RunTool(const std::vector<std::string>& args);
+
+// A run in the background, for two processes at once.
+class BackgroundTool {
+ public:
+  explicit BackgroundTool(const std::vector<std::string>& args);
+  ~BackgroundTool();  // waits for the end
+  BackgroundTool(const BackgroundTool&) = delete;
+  BackgroundTool& operator=(const BackgroundTool&) = delete;
+  ToolResult Wait();
+
+ private:
+  pid_t pid_ = -1;
+  int outFd_ = -1, errFd_ = -1;
+  double started_ = 0;
+  bool waited_ = false;
+  ToolResult result_;
+};
+
+// The directory of the example machine files.
+std::string ExamplesDirectory();
+
+// Writes `text` to a new file in a temporary directory removed at exit.
+std::string WriteTempFile(const std::string& name, const std::string& text);
+
+}  // namespace tlmpu_tool_test

@@ -1,0 +1,90 @@
+// Two tlmpu processes on one port collide as the library's port lock says,
+// and `tlmpu locks` run meanwhile shows the holder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "tool_runner.h"
+
+namespace {
+
+using nlohmann::json;
+using tlmpu_tool_test::BackgroundTool;
+using tlmpu_tool_test::RunTool;
+using tlmpu_tool_test::ToolResult;
+using tlmpu_tool_test::WriteTempFile;
+
+constexpr const char* kUsb001Mutex = "Global\\objectfilemutex_tlmshare-USB001-0b98017c";
+
+// A printer that answers 4 s after a write: a raw exchange with it holds the
+// port that long, in real time.
+std::string SlowPrinterMachine() {
+  return WriteTempFile("slow-printer.json", R"({
+    "machine": "tlmpu-machine 1",
+    "printers": [{"port": "USB001", "deviceId": "MFG:Talvo;MDL:Quorl120;",
+                  "replies": [{"reply": "done", "delayMs": 4000}]}]
+  })");
+}
+
+// Polls `tlmpu locks` (real time: it waits on another process) until the
+// port shows up held, or gives up after 10 s.
+json WaitUntilHeld(const std::string& port) {
+  for (int i = 0; i < 100; ++i) {
+    ToolResult locks = RunTool({"locks", "--json"});
+    json document = json::parse(locks.out);
+    for (const json& entry : document["ports"])
+      if (entry["port"] == port)
+        return document;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return nullptr;
+}
+
+TEST(TwoProcessesTest, ASecondProcessIsRefusedAndLocksShowsTheHolder) {
+  std::string machine = SlowPrinterMachine();
+  BackgroundTool holder({"--machine", machine, "raw", "USB001", "--write", "00", "--read", "8"});
+
+  json locks = WaitUntilHeld("USB001");
+  ASSERT_FALSE(locks.is_null()) << "the first process never held USB001";
+  json entry;
+  for (const json& e : locks["ports"])
+    if (e["port"] == "USB001")
+      entry = e;
+  EXPECT_EQ(entry["state"], "held");
+  EXPECT_EQ(entry["mutex"], kUsb001Mutex);
+  EXPECT_EQ(entry["tableBit"], "USB 1");
+  EXPECT_EQ(locks["table"]["usb"], json::array({1}));
+
+  ToolResult second = RunTool({"--fast", "--machine", machine, "info", "USB001"});
+  EXPECT_EQ(second.exitCode, 4) << second.err;
+  EXPECT_NE(second.err.find("PU_ERR_PORT_IN_USE (0x20070001)"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find(std::string("hint: the port mutex ") + kUsb001Mutex + " exists"),
+            std::string::npos)
+      << second.err;
+
+  ToolResult text = RunTool({"locks"});
+  EXPECT_NE(text.out.find("USB001        held"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(std::string("port mutex ") + kUsb001Mutex), std::string::npos);
+
+  ToolResult first = holder.Wait();
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_NE(first.out.find("done"), std::string::npos) << first.out;
+
+  ToolResult after = RunTool({"locks", "--json"});
+  EXPECT_EQ(json::parse(after.out)["ports"], json::array()) << "the port is free again";
+  ToolResult again = RunTool({"--fast", "--machine", machine, "info", "USB001"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+}
+
+TEST(TwoProcessesTest, AnotherPortStaysFreeMeanwhile) {
+  BackgroundTool holder(
+      {"--machine", SlowPrinterMachine(), "raw", "USB001", "--write", "00", "--read", "8"});
+  ASSERT_FALSE(WaitUntilHeld("USB001").is_null());
+  ToolResult other = RunTool({"--fast", "info", "USB002"});
+  EXPECT_EQ(other.exitCode, 0) << other.err;
+  EXPECT_EQ(holder.Wait().exitCode, 0);
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#include "default_machine.h"
+
+#include "machine_file.h"
+
+namespace simmachine {
+
+MachineDescription DefaultMachine() {
+  return ParseMachineText(DefaultMachineText(), kDefaultMachineSource);
+}
+
+}  // namespace simmachine

@@ -1,0 +1,313 @@
+#include "machine_values.h"
+
+#include <cstdlib>
+
+#include "machine_file.h"
+
+namespace simmachine {
+namespace {
+
+constexpr size_t kShownTextLength = 40;
+constexpr size_t kMaxSerialLength = 64;
+
+std::string Describe(const Json* value) {
+  if (value == nullptr)
+    return "nothing";
+  switch (value->type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "a list";
+    case Json::value_t::string: {
+      std::string text = value->get<std::string>();
+      if (text.size() > kShownTextLength)
+        text = text.substr(0, kShownTextLength) + "...";
+      return Json(text).dump();
+    }
+    default:
+      return value->dump();
+  }
+}
+
+struct NamedVersion {
+  const char* key;
+  WindowsVersion version;
+};
+
+const NamedVersion kVersions[] = {
+    {"95", {"Windows 95", 4, 0, 1, 950}},
+    {"98", {"Windows 98", 4, 10, 1, 1998}},
+    {"me", {"Windows Me", 4, 90, 1, 3000}},
+    {"nt4", {"Windows NT 4.0", 4, 0, 2, 1381}},
+    {"2000", {"Windows 2000", 5, 0, 2, 2195}},
+    {"xp", {"Windows XP", 5, 1, 2, 2600}},
+    {"2003", {"Windows Server 2003", 5, 2, 2, 3790}},
+    {"vista", {"Windows Vista", 6, 0, 2, 6002}},
+    {"7", {"Windows 7", 6, 1, 2, 7601}},
+};
+
+struct NamedCode {
+  const char* name;
+  uint32_t value;
+};
+
+// The class driver's control requests, by the names machine files use.
+const NamedCode kControls[] = {
+    {"device-id", 0x16000C},  {"status", 0x220030},     {"vendor-set", 0x220038},
+    {"vendor-get", 0x22003C}, {"soft-reset", 0x220040},
+};
+
+const NamedCode kErrors[] = {
+    {"ERROR_INVALID_FUNCTION", 1}, {"ERROR_ACCESS_DENIED", 5},           {"ERROR_GEN_FAILURE", 31},
+    {"ERROR_IO_DEVICE", 1117},     {"ERROR_DEVICE_NOT_CONNECTED", 1167},
+};
+
+std::string Names(const NamedCode* codes, size_t count) {
+  std::string names;
+  for (size_t i = 0; i < count; ++i)
+    names += std::string(i == 0 ? "" : ", ") + codes[i].name;
+  return names;
+}
+
+}  // namespace
+
+std::string JsonErrorText(const std::string& what) {
+  size_t tag = what.find("] ");
+  return what.rfind("[json.exception", 0) == 0 && tag != std::string::npos ? what.substr(tag + 2)
+                                                                           : what;
+}
+
+std::string Field::MemberPath(const std::string& name) const {
+  return path_.empty() ? name : path_ + "." + name;
+}
+
+bool Field::Has(const std::string& name) const {
+  return value_ != nullptr && value_->is_object() && value_->contains(name);
+}
+
+Field Field::Member(const std::string& name) const {
+  if (!Has(name))
+    return Field(file_, MemberPath(name));
+  return Field(value_->at(name), file_, MemberPath(name));
+}
+
+Field Field::Item(size_t index) const {
+  return Field(value_->at(index), file_, path_ + "[" + std::to_string(index) + "]");
+}
+
+void Field::ForEach(const std::function<void(const Field&)>& visit) const {
+  if (value_ == nullptr || !value_->is_array())
+    Fail("a list");
+  for (size_t i = 0; i < value_->size(); ++i)
+    visit(Item(i));
+}
+
+void Field::RequireObject(std::initializer_list<const char*> known) const {
+  if (value_ == nullptr || !value_->is_object())
+    Fail("an object");
+  for (const auto& [key, member] : value_->items()) {
+    bool found = false;
+    std::string names;
+    for (const char* name : known) {
+      found = found || key == name;
+      names += std::string(names.empty() ? "" : ", ") + name;
+    }
+    if (!found)
+      throw MachineFileError(file_, MemberPath(key), "unknown field; expected one of " + names);
+  }
+}
+
+void Field::Fail(const std::string& expected) const {
+  if (value_ == nullptr)
+    throw MachineFileError(file_, path_, "missing; expected " + expected);
+  throw MachineFileError(file_, path_, "expected " + expected + ", found " + Describe(value_));
+}
+
+std::string Field::String() const {
+  if (value_ == nullptr || !value_->is_string())
+    Fail("text in double quotes");
+  return value_->get<std::string>();
+}
+
+bool Field::Bool() const {
+  if (value_ == nullptr || !value_->is_boolean())
+    Fail("true or false");
+  return value_->get<bool>();
+}
+
+uint32_t Field::Number(uint32_t low, uint32_t high) const {
+  const std::string range =
+      "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  uint64_t number = 0;
+  if (value_ != nullptr && value_->is_number_unsigned()) {
+    number = value_->get<uint64_t>();
+  } else if (value_ != nullptr && value_->is_string()) {
+    std::string text = value_->get<std::string>();
+    char* end = nullptr;
+    number = std::strtoull(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || text[0] == '-')
+      Fail(range);
+  } else {
+    Fail(range);
+  }
+  if (number < low || number > high)
+    Fail(range);
+  return static_cast<uint32_t>(number);
+}
+
+Bytes Field::ByteString() const {
+  const char* expected = "text, or an object {\"hex\": \"1b 5b ...\"}";
+  if (value_ != nullptr && value_->is_string()) {
+    std::string text = value_->get<std::string>();
+    return Bytes(text.begin(), text.end());
+  }
+  if (value_ == nullptr || !value_->is_object() || value_->size() != 1 || !Has("hex"))
+    Fail(expected);
+  Field hex = Member("hex");
+  std::string digits = hex.String();
+  Bytes bytes;
+  int pending = -1;
+  for (char c : digits) {
+    if (c == ' ')
+      continue;
+    int value = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
+    if (value < 0)
+      hex.Fail("pairs of hex digits, spaces allowed between bytes");
+    if (pending < 0) {
+      pending = value;
+    } else {
+      bytes.push_back(static_cast<uint8_t>(pending * 16 + value));
+      pending = -1;
+    }
+  }
+  if (pending >= 0)
+    hex.Fail("pairs of hex digits, spaces allowed between bytes");
+  return bytes;
+}
+
+std::string Field::UsbPortName() const {
+  const char* expected = "a USB port name from USB001 to USB127";
+  if (value_ == nullptr || !value_->is_string())
+    Fail(expected);
+  std::string name = value_->get<std::string>();
+  bool digits = name.size() == 6 && name.rfind("USB", 0) == 0 &&
+                name.find_first_not_of("0123456789", 3) == std::string::npos;
+  int number = digits ? std::atoi(name.c_str() + 3) : 0;
+  if (number < 1 || number > 127)
+    Fail(expected);
+  return name;
+}
+
+std::string Field::DeviceId() const {
+  const char* expected = "the device ID as text, or an object of its fields";
+  if (value_ != nullptr && value_->is_string())
+    return value_->get<std::string>();
+  if (value_ == nullptr || !value_->is_object())
+    Fail(expected);
+  std::string text;
+  for (const auto& [key, member] : value_->items()) {
+    Field field = Member(key);
+    std::string value;
+    if (member.is_array()) {
+      field.ForEach(
+          [&](const Field& item) { value += (value.empty() ? "" : ",") + item.String(); });
+    } else if (member.is_string()) {
+      value = member.get<std::string>();
+    } else {
+      field.Fail("text, or a list of text");
+    }
+    text += key + ":" + value + ";";
+  }
+  return text;
+}
+
+std::string Field::SerialNumber() const {
+  const char* expected = "letters and digits (at most 64), no '#' or '\\'";
+  std::string serial = value_ != nullptr && value_->is_string() ? value_->get<std::string>() : "";
+  if (serial.empty() || serial.size() > kMaxSerialLength ||
+      serial.find_first_of("#\\{} ") != std::string::npos)
+    Fail(expected);
+  return serial;
+}
+
+WindowsVersion Field::Windows() const {
+  std::string names;
+  for (const NamedVersion& named : kVersions)
+    names += std::string(names.empty() ? "" : ", ") + "\"" + named.key + "\"";
+  const std::string expected = "one of " + names + ", or {\"major\", \"minor\", \"platform\"}";
+  if (value_ != nullptr && value_->is_string()) {
+    std::string key = value_->get<std::string>();
+    for (const NamedVersion& named : kVersions)
+      if (key == named.key)
+        return named.version;
+    Fail(expected);
+  }
+  if (value_ == nullptr || !value_->is_object())
+    Fail(expected);
+  RequireObject({"major", "minor", "platform", "build"});
+  WindowsVersion version;
+  version.major = Member("major").Number(0, 99);
+  version.minor = Member("minor").Number(0, 99);
+  std::string platform = Member("platform").String();
+  if (platform != "nt" && platform != "9x")
+    Member("platform").Fail("\"nt\" or \"9x\"");
+  version.platformId = platform == "nt" ? 2 : 1;
+  version.build = Has("build") ? Member("build").Number(0, 0xFFFF) : 0;
+  version.name = "Windows " + std::to_string(version.major) + "." + std::to_string(version.minor) +
+                 (platform == "nt" ? " (NT)" : " (9x)");
+  return version;
+}
+
+Misbehaviour Field::Misbehaviours() const {
+  RequireObject({"unplugged", "writeDelayMs", "writeNeverCompletes", "readDelayMs",
+                 "readNeverCompletes", "replyChunkBytes", "failControl"});
+  Misbehaviour result;
+  if (Has("unplugged"))
+    result.unplugged = Member("unplugged").Bool();
+  if (Has("writeDelayMs"))
+    result.writeDelayMs = Member("writeDelayMs").Number(0, kMaxDelayMs);
+  if (Has("writeNeverCompletes"))
+    result.writeNeverCompletes = Member("writeNeverCompletes").Bool();
+  if (Has("readDelayMs"))
+    result.readDelayMs = Member("readDelayMs").Number(0, kMaxDelayMs);
+  if (Has("readNeverCompletes"))
+    result.readNeverCompletes = Member("readNeverCompletes").Bool();
+  if (Has("replyChunkBytes"))
+    result.replyChunkBytes = Member("replyChunkBytes").Number(1, 65536);
+  if (Has("failControl")) {
+    Field failures = Member("failControl");
+    if (!failures.value_->is_object())
+      failures.Fail("an object such as {\"status\": \"ERROR_GEN_FAILURE\"}");
+    for (const auto& [key, member] : failures.value_->items()) {
+      Field failure = failures.Member(key);
+      const NamedCode* control = nullptr;
+      for (const NamedCode& named : kControls)
+        if (key == named.name)
+          control = &named;
+      if (control == nullptr) {
+        throw MachineFileError(
+            file_, failure.path_,
+            "unknown control request; expected one of " + Names(kControls, std::size(kControls)));
+      }
+      uint32_t error = 0;
+      if (member.is_string() && member.get<std::string>().rfind("ERROR_", 0) == 0) {
+        for (const NamedCode& named : kErrors)
+          if (member.get<std::string>() == named.name)
+            error = named.value;
+        if (error == 0)
+          failure.Fail("a Win32 error number, or one of " + Names(kErrors, std::size(kErrors)));
+      } else {
+        error = failure.Number(1, 0xFFFF);
+      }
+      result.failControls.push_back({control->value, error});
+    }
+  }
+  return result;
+}
+
+}  // namespace simmachine

@@ -1,0 +1,28 @@
+// tlmpu reset PORT: the printer's soft reset through puInputPrime.
+#include <memory>
+
+#include "commands/command.h"
+#include "port_session.h"
+
+namespace tlmpu_tool {
+namespace {
+
+void RunReset(const ToolContext& context, const std::string& portArgument) {
+  std::string port = RequirePort(context, portArgument);
+  PortSession session(context.options, port);
+  if (puInputPrime(session.handle()) == 0)
+    throw session.Failure("puInputPrime");
+  context.Emit({{"port", session.label()}, {"reset", true}},
+               [&](std::ostream& out) { out << session.label() << ": reset\n"; });
+}
+
+}  // namespace
+
+Command AddResetCommand(CLI::App& tool) {
+  auto port = std::make_shared<std::string>();
+  CLI::App* app = tool.add_subcommand("reset", "Reset the printer (puInputPrime)");
+  AddPortArgument(*app, *port);
+  return {app, [port](const ToolContext& context) { RunReset(context, *port); }};
+}
+
+}  // namespace tlmpu_tool

@@ -1,0 +1,60 @@
+// What the tool runs on. On Linux that is the simulated Windows machine, built
+// from a machine file or the built-in one (host/sim/); on Windows the real
+// machine (host/windows/). Everything else in the tool is the same on both.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bytes_text.h"
+#include "trace_log.h"
+
+namespace tlmpu_tool {
+
+struct HostSetup {
+  std::string machineFile;       // --machine; empty: the built-in machine
+  TraceWriter* trace = nullptr;  // --trace; null: no trace
+  bool fast = false;             // --fast: pauses on the virtual clock only
+};
+
+// Prepares the machine the library will run on. Throws ToolFailure (a bad
+// machine file, an option this host does not offer).
+void PrepareHost(const HostSetup& setup);
+
+// One line: "simulated Windows XP (built-in machine (xp-office.json))".
+std::string HostDescription();
+
+// The thread's last error, as the library left it.
+uint32_t LastError();
+
+// Waits `milliseconds` the way the library's own pauses do: real time, or
+// on the virtual clock alone with --fast.
+void Pause(uint32_t milliseconds);
+
+// Milliseconds on the clock the library sees (the virtual one when simulated).
+uint64_t ClockMs();
+
+// The port lock seen from outside, taking no port: whether a named mutex
+// exists, and the session's shared port table (nullopt when no process holds
+// it).
+bool NamedMutexExists(const std::string& name);
+std::optional<Bytes> ReadSharedPortTable();
+
+// Holds the session's share guard ("TLMSHARE_MUTEX") for its lifetime, as
+// the library does while it takes or gives back a port, so that a probe sees
+// no port half taken. Without the guard (it cannot be created) the probe
+// goes on as it is.
+class ShareGuardHold {
+ public:
+  ShareGuardHold();
+  ~ShareGuardHold();
+  ShareGuardHold(const ShareGuardHold&) = delete;
+  ShareGuardHold& operator=(const ShareGuardHold&) = delete;
+
+ private:
+  void* guard_ = nullptr;
+};
+
+}  // namespace tlmpu_tool

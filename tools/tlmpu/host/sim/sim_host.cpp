@@ -1,0 +1,121 @@
+// The simulated Windows as the tool's host: the machine comes from a machine
+// file or the built-in one, the library's pauses take real time unless
+// --fast, and --trace listens to the machine's transfer observers.
+#include <chrono>
+#include <thread>
+
+#include "default_machine.h"
+#include "failure.h"
+#include "host.h"
+#include "machine_builder.h"
+#include "machine_file.h"
+#include "port_mutex_name.h"
+#include "win32/machine.h"
+
+namespace tlmpu_tool {
+namespace {
+
+simmachine::BuiltMachine& Machine() {
+  static simmachine::BuiltMachine machine;
+  return machine;
+}
+
+TraceEvent::Kind EventKind(winsim::DeviceTransfer::Kind kind) {
+  switch (kind) {
+    case winsim::DeviceTransfer::Kind::kWrite:
+      return TraceEvent::Kind::kWrite;
+    case winsim::DeviceTransfer::Kind::kRead:
+      return TraceEvent::Kind::kRead;
+    case winsim::DeviceTransfer::Kind::kControl:
+      return TraceEvent::Kind::kControl;
+    case winsim::DeviceTransfer::Kind::kCancelled:
+      return TraceEvent::Kind::kCancelled;
+  }
+  return TraceEvent::Kind::kControl;
+}
+
+void ListenForTrace(TraceWriter* trace) {
+  winsim::ObserveDeviceTransfers([trace](const winsim::DeviceTransfer& transfer) {
+    TraceEvent event;
+    event.kind = EventKind(transfer.kind);
+    event.atMs = winsim::Now();
+    event.port = Machine().PortOfDevice(transfer.device);
+    event.code = transfer.code;
+    event.error = transfer.error;
+    event.sent = transfer.sent;
+    event.received = transfer.received;
+    event.cancelled = EventKind(transfer.cancelledKind);
+    event.requested = transfer.requested;
+    trace->Write(event);
+  });
+  winsim::ObservePauses([trace](DWORD milliseconds) {
+    TraceEvent event;
+    event.kind = TraceEvent::Kind::kPause;
+    event.atMs = winsim::Now();
+    event.pauseMs = milliseconds;
+    trace->Write(event);
+  });
+}
+
+}  // namespace
+
+void PrepareHost(const HostSetup& setup) {
+  simmachine::MachineDescription description;
+  try {
+    description = setup.machineFile.empty() ? simmachine::DefaultMachine()
+                                            : simmachine::ReadMachineFile(setup.machineFile);
+  } catch (const simmachine::MachineFileError& error) {
+    throw ToolFailure(kExitMachineFile, std::string("bad machine file ") + error.what(),
+                      "docs/MACHINE_FILES.md describes machine files; examples/machines/ has "
+                      "some to start from");
+  }
+  Machine() = simmachine::BuildMachine(description);
+  if (!setup.fast) {
+    // Whatever moves the virtual clock (a pause, a wait for the printer)
+    // takes as long in real time, so the session shows the true timing.
+    winsim::ObserveClock([](uint64_t from, uint64_t to) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(to - from));
+    });
+  }
+  if (setup.trace != nullptr)
+    ListenForTrace(setup.trace);
+}
+
+std::string HostDescription() {
+  return "simulated " + Machine().windowsName + ", " + Machine().source;
+}
+
+uint32_t LastError() {
+  return GetLastError();
+}
+
+void Pause(uint32_t milliseconds) {
+  winsim::AdvanceClock(milliseconds);
+}
+
+uint64_t ClockMs() {
+  return winsim::Now();
+}
+
+bool NamedMutexExists(const std::string& name) {
+  return winsim::NamedMutexExists(name);
+}
+
+std::optional<Bytes> ReadSharedPortTable() {
+  return winsim::ReadNamedMapping(kPortTableName);
+}
+
+ShareGuardHold::ShareGuardHold() {
+  guard_ = CreateMutexA(nullptr, FALSE, kShareGuardName);
+  if (guard_ != nullptr)
+    WaitForSingleObject(guard_, INFINITE);  // an abandoned guard counts as taken
+}
+
+ShareGuardHold::~ShareGuardHold() {
+  if (guard_ != nullptr) {
+    ReleaseMutex(guard_);
+    CloseHandle(guard_);
+  }
+}
+
+}  // namespace tlmpu_tool

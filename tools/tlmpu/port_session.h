@@ -1,0 +1,37 @@
+// One open port for the length of a command: opened with puOpenPort (or
+// puOpen for --printer) and closed with puClose, whatever happens between.
+#pragma once
+
+#include <string>
+
+#include "tlmpu/tlmpu.h"
+#include "tool_context.h"
+
+namespace tlmpu_tool {
+
+class PortSession {
+ public:
+  // Throws ToolFailure when the open fails; a port in use gets a hint that
+  // names the lock holding it.
+  PortSession(const CommonOptions& options, const std::string& port);
+  ~PortSession();
+  PortSession(const PortSession&) = delete;
+  PortSession& operator=(const PortSession&) = delete;
+
+  PortHandle* handle() const { return handle_; }
+  // The port name, or the printer's name when opened by printer name.
+  const std::string& label() const { return label_; }
+
+  // The failure of `call` on this port, with the thread's last error.
+  ToolFailure Failure(const std::string& call) const;
+
+ private:
+  PortHandle* handle_ = nullptr;
+  std::string label_;
+};
+
+// The failure of `call`, with the thread's last error and the usual hint (for
+// a port in use, which lock holds `port`).
+ToolFailure LastErrorFailure(const std::string& call, const std::string& port = {});
+
+}  // namespace tlmpu_tool

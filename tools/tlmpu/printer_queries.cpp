@@ -1,0 +1,61 @@
+#include "printer_queries.h"
+
+#include <cstring>
+#include <vector>
+
+#include "host.h"
+
+namespace tlmpu_tool {
+namespace {
+
+constexpr uint32_t kDeviceIdBufferSize = 4096;
+constexpr uint8_t kStatusNoError = 0x08;  // the nFault line is high
+constexpr uint8_t kStatusSelected = 0x10;
+constexpr uint8_t kStatusPaperEmpty = 0x20;
+
+}  // namespace
+
+TextAnswer AskText(PortHandle* handle, TextExport query, uint32_t bufferSize) {
+  std::vector<char> buffer(bufferSize, '\0');
+  uint32_t length = 0;
+  TextAnswer answer;
+  if (query(handle, buffer.data(), bufferSize, &length) != 0)
+    answer.value = std::string(buffer.data(), strnlen(buffer.data(), bufferSize));
+  else
+    answer.error = LastError();
+  return answer;
+}
+
+TextAnswer AskDeviceId(PortHandle* handle) {
+  std::vector<uint8_t> buffer(kDeviceIdBufferSize, 0);
+  uint32_t count = 0;
+  TextAnswer answer;
+  if (puDeviceID(handle, buffer.data(), kDeviceIdBufferSize, &count) != 0) {
+    const char* text = reinterpret_cast<const char*>(buffer.data());
+    answer.value = std::string(text, strnlen(text, kDeviceIdBufferSize));
+  } else {
+    answer.error = LastError();
+  }
+  return answer;
+}
+
+PortStatusAnswer AskPortStatus(PortHandle* handle) {
+  uint8_t status[4] = {};
+  uint32_t count = 0;
+  PortStatusAnswer answer;
+  if (puGetStatus(handle, status, sizeof status, &count) != 0 && count >= 1)
+    answer.status = status[0];
+  else
+    answer.error = LastError();
+  return answer;
+}
+
+std::string DescribePortStatus(uint8_t status) {
+  std::string text = (status & kStatusSelected) != 0 ? "selected" : "not selected";
+  if ((status & kStatusPaperEmpty) != 0)
+    text += ", paper empty";
+  text += (status & kStatusNoError) != 0 ? ", no error" : ", error";
+  return text;
+}
+
+}  // namespace tlmpu_tool
