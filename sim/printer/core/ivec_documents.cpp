@@ -11,10 +11,19 @@ constexpr char kCommonUri[] = "http://" TLMPU_NAMESPACE_DOMAIN "/ns/cmd/2008/07/
 constexpr char kMakerUri[] = "http://" TLMPU_NAMESPACE_DOMAIN "/ns/cmd/2008/07/talvo/";
 constexpr char kPrintUri[] = "http://" TLMPU_NAMESPACE_DOMAIN "/ns/wdp/2008/01/print/";
 
+// Built piece by piece: GCC 12 takes the concatenation of a literal and a
+// string for an overlapping copy and warns.
+std::string Joined(std::string_view a, std::string_view b, std::string_view c) {
+  std::string text;
+  text.reserve(a.size() + b.size() + c.size());
+  text.append(a).append(b).append(c);
+  return text;
+}
+
 // The text between <name> and </name>, or empty.
 std::string ElementText(std::string_view document, std::string_view name) {
-  std::string open = "<" + std::string(name) + ">";
-  std::string close = "</" + std::string(name) + ">";
+  std::string open = Joined("<", name, ">");
+  std::string close = Joined("</", name, ">");
   size_t start = document.find(open);
   if (start == std::string_view::npos)
     return {};
@@ -26,7 +35,7 @@ std::string ElementText(std::string_view document, std::string_view name) {
 }
 
 bool Declares(std::string_view document, std::string_view prefix, std::string_view uri) {
-  std::string declaration = "xmlns:" + std::string(prefix) + "=\"" + std::string(uri) + "\"";
+  std::string declaration = Joined("xmlns:", prefix, "=\"") + std::string(uri) + "\"";
   return document.find(declaration) != std::string_view::npos;
 }
 

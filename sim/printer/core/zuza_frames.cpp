@@ -30,8 +30,10 @@ std::optional<ZuzaRequest> ParseZuzaRequest(const uint8_t* data, size_t bytes) {
 
 Bytes ZuzaReply(std::string_view text, uint32_t lengthExcess) {
   size_t claimed = std::min<size_t>(2 + text.size() + lengthExcess, 0xFFFF);
-  Bytes reply{static_cast<uint8_t>(claimed >> 8), static_cast<uint8_t>(claimed & 0xFF)};
-  reply.insert(reply.end(), text.begin(), text.end());
+  Bytes reply(2 + text.size());
+  reply[0] = static_cast<uint8_t>(claimed >> 8);
+  reply[1] = static_cast<uint8_t>(claimed & 0xFF);
+  std::copy(text.begin(), text.end(), reply.begin() + 2);
   return reply;
 }
 
