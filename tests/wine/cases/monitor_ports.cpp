@@ -21,6 +21,8 @@ class MonitorPeer {
     received_ = wine_test::ProcAddress<decltype(received_)>(module_, "PeerReceived");
     resets_ = wine_test::ProcAddress<decltype(resets_)>(module_, "PeerSoftResets");
     openPorts_ = wine_test::ProcAddress<decltype(openPorts_)>(module_, "PeerOpenPorts");
+    engine_ = wine_test::ProcAddress<decltype(engine_)>(module_, "PeerSetEngine");
+    field_ = wine_test::ProcAddress<decltype(field_)>(module_, "PeerSetField");
   }
   ~MonitorPeer() {
     if (module_ != nullptr)
@@ -43,6 +45,10 @@ class MonitorPeer {
   }
   DWORD SoftResets(const char* port) { return resets_(port); }
   DWORD OpenPorts() { return openPorts_(); }
+  bool SetEngine(const char* port, const char* engine) { return engine_(port, engine) != FALSE; }
+  bool SetField(const char* port, const char* key, const char* value) {
+    return field_(port, key, value) != FALSE;
+  }
 
  private:
   HMODULE module_;
@@ -53,6 +59,8 @@ class MonitorPeer {
   DWORD(WINAPI* received_)(LPCSTR, BYTE*, DWORD) = nullptr;
   DWORD(WINAPI* resets_)(LPCSTR) = nullptr;
   DWORD(WINAPI* openPorts_)() = nullptr;
+  BOOL(WINAPI* engine_)(LPCSTR, LPCSTR) = nullptr;
+  BOOL(WINAPI* field_)(LPCSTR, LPCSTR, LPCSTR) = nullptr;
 };
 
 std::string DeviceIdOf(PortHandle* handle) {
@@ -147,4 +155,30 @@ WINE_CASE(Generation1OffersNoVendorRequestsOrSerial, wine_test::kGeneration1) {
   EXPECT_EQ(puGetiSN(handle, serial, sizeof serial, &count), 0);
   EXPECT_EQ(GetLastError(), PU_ERR_UNSUPPORTED_PLATFORM);
   puClose(handle);
+}
+
+WINE_CASE(ZuzaStatusThroughBothMonitors, wine_test::kGeneration1) {
+  struct Row {
+    const char* monitor;
+    const char* port;
+  };
+  const Row rows[] = {{"vidirav.dll", "USBPRN01"}, {"ViRuzEza.dll", "QSUSBPRN07"}};
+  for (const Row& row : rows) {
+    MonitorPeer peer(row.monitor);
+    REQUIRE_TRUE(peer.Loaded());
+    REQUIRE_TRUE(peer.SetEngine(row.port, "zuza"));
+    REQUIRE_TRUE(peer.SetField(row.port, "MID", (std::string("MID-") + row.port).c_str()));
+    PortHandle* handle = puOpenPort(row.port, 0);
+    REQUIRE_TRUE(handle != nullptr);
+    char value[64];
+    uint32_t length = 0;
+    SetLastError(0);
+    if (!EXPECT_EQ(pulowGetZUZA(handle, "MID", value, sizeof value, &length), 1))
+      wine_test::Note(std::string(row.port) + ": error " + std::to_string(GetLastError()));
+    EXPECT_TEXT(std::string(value, length), std::string("MID-") + row.port);
+    // A field the printer does not have.
+    EXPECT_EQ(pulowGetZUZA(handle, "XYZ", value, sizeof value, &length), 0);
+    puClose(handle);
+    peer.SetEngine(row.port, "none");
+  }
 }

@@ -184,3 +184,28 @@ WINE_CASE(TwoProcessesShareOneNetworkPrinterOneAtATime, wine_test::kNtGeneration
   EXPECT_TRUE(handle != nullptr);
   puClose(handle);
 }
+
+WINE_CASE(ZuzaStatusOnNetworkPrinters, wine_test::kNtGenerations) {
+  wine_test::NetworkPrinters printers;
+  REQUIRE_TRUE(printers.Started());
+  struct Row {
+    const char* engine;
+    bool ivec;  // the device ID announces IVEC: the request goes inside a job
+  };
+  for (const Row& row : {Row{"ivec", true}, Row{"zuza", false}}) {
+    REQUIRE_TRUE(printers.Attach(kPort, NetworkDeviceId("10", row.ivec)));
+    REQUIRE_TRUE(printers.SetEngine(kPort, row.engine));
+    REQUIRE_TRUE(printers.SetField(kPort, "MID", std::string("NET-") + row.engine));
+    PortHandle* handle = puOpenPort(kPort, PU_OPEN_ALLOW_NETWORK | PU_OPEN_CHECK_STATUS);
+    REQUIRE_TRUE(handle != nullptr);
+    char value[64];
+    uint32_t length = 0;
+    SetLastError(0);
+    if (!EXPECT_EQ(pulowGetZUZA(handle, "MID", value, sizeof value, &length), 1))
+      wine_test::Note(std::string(row.engine) + ": error " + std::to_string(GetLastError()));
+    EXPECT_TEXT(std::string(value, length), std::string("NET-") + row.engine);
+    EXPECT_EQ(puGetMID(handle, value, sizeof value, &length), 1);
+    EXPECT_TEXT(std::string(value, length), std::string("NET-") + row.engine);
+    puClose(handle);
+  }
+}

@@ -204,6 +204,17 @@ __declspec(dllexport) DWORD WINAPI PeerSoftResets(LPCSTR port) {
   return printer != nullptr ? printer->core.SoftResets() : 0;
 }
 
+// "zuza", "ivec" or "none": the protocol engine of the port's printer.
+__declspec(dllexport) BOOL WINAPI PeerSetEngine(LPCSTR port, LPCSTR engine) {
+  wine_peers::PeerPrinter* printer = Printers().Find(port);
+  return printer != nullptr && printer->SetEngine(engine);
+}
+
+__declspec(dllexport) BOOL WINAPI PeerSetField(LPCSTR port, LPCSTR key, LPCSTR value) {
+  wine_peers::PeerPrinter* printer = Printers().Find(port);
+  return printer != nullptr && printer->SetField(key, value);
+}
+
 // Ports opened and not yet closed, over all printers of this module.
 __declspec(dllexport) DWORD WINAPI PeerOpenPorts(void) {
   return static_cast<DWORD>(openPorts);

@@ -8,6 +8,8 @@
 //   reply PORT HEX        queues a reply for the printer to send
 //   received PORT         every byte written to the printer, in hex
 //   resets PORT           soft resets the printer took
+//   engine PORT NAME      the printer's protocol engine: zuza, ivec or none
+//   field PORT KEY VALUE  a field of the engine's ZUZA replies
 //   connections           ports open now, over all printers
 //   quit
 #include <winsock2.h>
@@ -195,6 +197,16 @@ int main() {
       Answer("ok");
     } else if (verb == "received") {
       Answer(Hex(printer->core.Received()));
+    } else if (verb == "engine") {
+      std::string name;
+      words >> name;
+      Answer(printer->SetEngine(name) ? "ok" : "unknown engine " + name);
+    } else if (verb == "field") {
+      std::string key;
+      std::string value;
+      words >> key;
+      std::getline(words >> std::ws, value);
+      Answer(printer->SetField(key, value) ? "ok" : "no engine");
     } else if (verb == "resets") {
       Answer(std::to_string(printer->core.SoftResets()));
     } else {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "peers/win32_printer_host.h"
+#include "printer/core/ivec_engine.h"
 #include "printer/core/printer_core.h"
+#include "printer/core/zuza_engine.h"
 
 namespace wine_peers {
 
@@ -15,6 +17,14 @@ struct PeerPrinter {
   explicit PeerPrinter(simprinter::PrinterHost& host) : core(host) {}
   simprinter::PrinterCore core;
   bool refusesDocuments = false;  // a monitor's StartDocPort fails
+  // The protocol engine in use, if any; fields go to whichever it is.
+  std::shared_ptr<simprinter::ZuzaEngine> zuza;
+  std::shared_ptr<simprinter::IvecEngine> ivec;
+
+  // "zuza", "ivec" or "none"; false for another name.
+  bool SetEngine(const std::string& name);
+  // A field of the engine's ZUZA replies; false without an engine.
+  bool SetField(const std::string& key, const std::string& value);
 };
 
 class PrinterSet {

@@ -48,6 +48,15 @@ bool NetworkPrinters::Detach(const std::string& port) {
   return process_.Ask("detach " + port) == "ok";
 }
 
+bool NetworkPrinters::SetEngine(const std::string& port, const std::string& engine) {
+  return process_.Ask("engine " + port + " " + engine) == "ok";
+}
+
+bool NetworkPrinters::SetField(const std::string& port, const std::string& key,
+                               const std::string& value) {
+  return process_.Ask("field " + port + " " + key + " " + value) == "ok";
+}
+
 bool NetworkPrinters::QueueReply(const std::string& port, const std::string& bytes) {
   return process_.Ask("reply " + port + " " + Hex(bytes)) == "ok";
 }
@@ -71,8 +80,9 @@ int NetworkPrinters::Connections(int expected) {
   }
 }
 
-std::string NetworkDeviceId(const std::string& state) {
-  std::string id = "MFG:Talvo;CMD:ZUZA,IVEC;MDL:Virtual Network Printer;CLS:PRINTER;";
+std::string NetworkDeviceId(const std::string& state, bool ivec) {
+  std::string id = std::string("MFG:Talvo;CMD:ZUZA") + (ivec ? ",IVEC" : "") +
+                   ";MDL:Virtual Network Printer;CLS:PRINTER;";
   if (!state.empty())
     id += "STA:" + state + ";";
   return id;

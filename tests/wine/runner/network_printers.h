@@ -19,6 +19,9 @@ class NetworkPrinters {
   bool Started() const { return started_; }
   bool Attach(const std::string& port, const std::string& deviceId);
   bool Detach(const std::string& port);
+  // "zuza", "ivec" or "none": the protocol engine of the port's printer.
+  bool SetEngine(const std::string& port, const std::string& engine);
+  bool SetField(const std::string& port, const std::string& key, const std::string& value);
   bool QueueReply(const std::string& port, const std::string& bytes);
   // Every byte written to the printer at the port.
   std::string Received(const std::string& port);
@@ -33,8 +36,8 @@ class NetworkPrinters {
   bool started_ = false;
 };
 
-// A device ID of a network printer of the family that speaks ZUZA; `state`
-// is its STA field, "" for none.
-std::string NetworkDeviceId(const std::string& state);
+// A device ID of a network printer of the family that speaks ZUZA, framed in
+// IVEC jobs when `ivec`; `state` is its STA field, "" for none.
+std::string NetworkDeviceId(const std::string& state, bool ivec = true);
 
 }  // namespace wine_test
