@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the Wine runs need, if any of it is missing: the MinGW-w64
-# cross compiler for 32-bit Windows and a 32-bit Wine (which needs Debian's
-# i386 architecture).
+# cross compiler for 32-bit Windows, a 32-bit Wine (which needs Debian's
+# i386 architecture) and the header-only libraries of tlmpu.exe.
 set -euo pipefail
-packages=(g++-mingw-w64-i686 wine wine32:i386)
+packages=(g++-mingw-w64-i686 wine wine32:i386 libcli11-dev nlohmann-json3-dev)
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 

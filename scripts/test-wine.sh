@@ -69,7 +69,8 @@ system32=$drive/windows/system32
 tests=$drive/tlmpu-tests
 mkdir -p "$tests"
 # tlmpu.dll lies beside its callers, as the driver package installs it.
-cp "$build/src/tlmpu.dll" "$build"/tests/wine/*.exe "$build/tests/wine/tlmprobe.dll" "$tests/"
+cp "$build/src/tlmpu.dll" "$build"/tests/wine/*.exe "$build/tests/wine/tlmprobe.dll" \
+   "$build/tools/tlmpu/tlmpu.exe" "$tests/"
 cp "$build"/tests/wine/system32/*.dll "$system32/"
 
 passed=0
