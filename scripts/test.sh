@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library, the simulated machine and the
-# tests with g++ and with clang++, runs every test (once more under the
-# address and undefined-behaviour sanitizers, which also report leaks),
-# checks that the folders of src/ include each other without a circle and
-# that libtlmpu.so exports exactly the .def list, and checks that the library
-# compiles and links as a 32-bit Windows DLL.
+# tests with g++ and with clang++, runs every test (once more in a shuffled
+# order, and once more under the address and undefined-behaviour sanitizers,
+# which also report leaks), checks that the folders of src/ include each other
+# without a circle and that libtlmpu.so exports exactly the .def list, and
+# checks that the library compiles and links as a 32-bit Windows DLL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,6 +19,13 @@ for compiler in g++ clang++; do
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
   bash scripts/check-exports.sh "$dir/src/libtlmpu.so"
 done
+
+# CTest runs each test in a process of its own; one run of the whole binary
+# in a random order shows a test that depends on what another left behind.
+# TLMPU_TEST_SEED=<seed> repeats an order.
+seed=${TLMPU_TEST_SEED:-$((RANDOM % 99999 + 1))}
+echo "shuffled run, seed $seed"
+build/test-g++/tests/tlmpu_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
 
 dir=build/test-sanitizers
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"

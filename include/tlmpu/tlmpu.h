@@ -170,6 +170,22 @@ uint32_t PU_CALL pulowGetZUZA(PortHandle* handle, const char* command, char* out
 uint32_t PU_CALL pulowWorkingPort(char* buffer, uint32_t size, uint32_t* count);
 uint32_t PU_CALL pulowWorkingPort4VKNP(char* buffer, uint32_t size, uint32_t* count);
 
+/* VKL printer commands. Wraps the text in the VKL frame (23 bytes more than
+ * the text, at most 4096 in all) and writes it; no reply is read. */
+uint32_t PU_CALL pulowSendVKL(PortHandle* handle, const char* command);
+
+/* PLI data: the data characters of the printer's "PLI" status field,
+ * zero-terminated; outLength receives their count, or the size needed
+ * (terminator included) with PU_ERR_BUFFER_TOO_SMALL. The Auto and Silent
+ * forms first check that the printer supports PLI and is ready to deliver
+ * it; Auto classifies the printer afresh, Silent uses the handle's cache. */
+uint32_t PU_CALL puGetPLI(PortHandle* handle, char* output, uint32_t outputSize,
+                          uint32_t* outLength);
+uint32_t PU_CALL puGetPLIAuto(PortHandle* handle, char* output, uint32_t outputSize,
+                              uint32_t* outLength);
+uint32_t PU_CALL puGetPLISilent(PortHandle* handle, char* output, uint32_t outputSize,
+                                uint32_t* outLength);
+
 #ifdef __cplusplus
 }
 #endif

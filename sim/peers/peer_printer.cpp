@@ -1,8 +1,5 @@
 #include "peers/peer_printer.h"
 
-#include "win32/machine.h"
-#include "win32/sim_internal.h"
-
 namespace simpeers {
 
 PortPrinter::PortPrinter() : PrinterCore(static_cast<simprinter::PrinterHost&>(*this)) {}
@@ -13,20 +10,8 @@ PortPrinter::~PortPrinter() {
 }
 
 size_t PortPrinter::ReadNow(uint8_t* buffer, size_t capacity) {
-  simprinter::HostLock guard(*this);
+  simprinter::HostLock guard(Host());
   return ReadReady() ? DeliverRead(buffer, capacity) : 0;
-}
-
-uint64_t PortPrinter::NowMs() {
-  return winsim::Now();
-}
-
-void PortPrinter::Lock() {
-  winsim::MachineLock().lock();
-}
-
-void PortPrinter::Unlock() {
-  winsim::MachineLock().unlock();
 }
 
 }  // namespace simpeers

@@ -17,7 +17,7 @@ winsim::ResetHook resetPrinters([] { Printers().clear(); });
 }  // namespace
 
 UsbPrinter::UsbPrinter(winsim::UsbPrinterInterface device)
-    : PrinterCore(static_cast<PrinterHost&>(*this)), interface_(std::move(device)) {}
+    : PrinterCore(static_cast<MachineHost&>(*this)), interface_(std::move(device)) {}
 
 // The engine must not reach back into a printer that is going.
 UsbPrinter::~UsbPrinter() {
@@ -152,18 +152,6 @@ winsim::ControlAnswer UsbPrinter::Control(DWORD code, const Bytes& input) {
     default:
       return {ERROR_INVALID_FUNCTION, {}};
   }
-}
-
-uint64_t UsbPrinter::NowMs() {
-  return winsim::Now();
-}
-
-void UsbPrinter::Lock() {
-  winsim::MachineLock().lock();
-}
-
-void UsbPrinter::Unlock() {
-  winsim::MachineLock().unlock();
 }
 
 void UsbPrinter::RepliesReadable() {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "printer/core/printer_core.h"
+#include "printer/machine_host.h"
 #include "win32/machine.h"
 #include "win32/usb_print_device.h"
 
@@ -28,7 +29,7 @@ namespace simprinter {
 
 using winsim::IoTiming;
 
-class UsbPrinter : private PrinterHost,
+class UsbPrinter : private MachineHost,
                    public PrinterCore,
                    public winsim::UsbPrintDevice,
                    public std::enable_shared_from_this<UsbPrinter> {
@@ -69,10 +70,7 @@ class UsbPrinter : private PrinterHost,
   winsim::ControlAnswer Control(DWORD code, const Bytes& input) override;
 
  private:
-  // ---- PrinterHost: the simulated machine's clock and lock
-  uint64_t NowMs() override;
-  void Lock() override;
-  void Unlock() override;
+  // ---- PrinterHost: reads waiting on the class driver wake up
   void RepliesReadable() override;
   void WakeAt(uint64_t dueMs) override;
 

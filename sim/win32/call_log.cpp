@@ -1,3 +1,4 @@
+// The call log, and the count of reported deadlocks.
 #include <cstdio>
 #include <vector>
 
@@ -15,7 +16,21 @@ CallLogState& State() {
   return state;
 }
 ResetHook resetCallLog([] { State() = CallLogState(); });
+
+// Survives resets and the log being off or cleared, so no deadlock goes unseen.
+uint64_t deadlocks = 0;
 }  // namespace
+
+void ReportDeadlock() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  ++deadlocks;
+  LogCall("deadlock");
+}
+
+uint64_t DeadlocksReported() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  return deadlocks;
+}
 
 void LogCall(const char* function, const std::string& arguments) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());

@@ -1,6 +1,8 @@
 // The virtual clock. Nothing here waits for real time: Sleep moves the clock
 // forward, and waits on kernel objects move it to the moment the awaited
-// event happens or the time-out ends, whichever comes first.
+// event happens or the time-out ends, whichever comes first. Reading the
+// tick count costs a millisecond (below), so the clock also moves for code
+// that watches it without ever sleeping or waiting.
 #include "clock.h"
 
 #include "machine.h"
@@ -55,15 +57,28 @@ uint64_t TotalSlept() {
 
 }  // namespace winsim
 
+// Sleep(INFINITE) never returns on Windows: it is reported as a deadlock
+// and returns at once.
 extern "C" void WINAPI Sleep(DWORD milliseconds) {
   winsim::LogCall("Sleep", std::to_string(milliseconds));
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  if (milliseconds == INFINITE) {
+    winsim::ReportDeadlock();
+    return;
+  }
   winsim::State().slept += milliseconds;
   winsim::ReportPause(milliseconds);
   winsim::AdvanceClock(milliseconds);
 }
 
 // The low 32 bits of the clock: it wraps after 49.7 days, as on Windows.
+// Each call moves the clock on by kTickReadCostMs after reading it (running
+// what falls due): on Windows real time passes between two calls, so a loop
+// that polls the tick until a time-out, without sleeping, ends there; here
+// it ends too, after as many calls as the time-out has milliseconds.
 extern "C" DWORD WINAPI GetTickCount(void) {
-  return static_cast<DWORD>(winsim::Now() & 0xFFFFFFFFu);
+  std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
+  DWORD ticks = static_cast<DWORD>(winsim::Now() & 0xFFFFFFFFu);
+  winsim::AdvanceClock(winsim::kTickReadCostMs);
+  return ticks;
 }

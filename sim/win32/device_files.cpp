@@ -70,8 +70,15 @@ bool Conflicts(const DeviceFile& open, DWORD access, DWORD share) {
 
 void DeviceFile::OnClose() {
   closed = true;
-  ReportCancelled(*this);
+  for (const auto& request : pending)
+    ReportCancelled(*this, *request);
   CompleteAllRequests(*this, ERROR_OPERATION_ABORTED);
+}
+
+void CancelThreadRequests(std::thread::id thread) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  for (auto& file : LiveFiles())
+    CancelRequestsOf(*file, thread);
 }
 
 std::shared_ptr<DeviceFile> FindDeviceFile(HANDLE handle) {

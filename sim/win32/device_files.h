@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel_objects.h"
@@ -26,10 +27,18 @@ struct IoRequest {
   std::vector<uint8_t> input;       // control input, copied at issue (buffered transfer)
   uint64_t timer = 0;               // its completion timer, 0 when none is due
   bool issuing = false;             // its ReadFile/WriteFile/DeviceIoControl call is running
+  std::thread::id issuer;           // the thread that issued it: CancelIo and its end cancel it
+  bool completed = false;
+  DWORD error = ERROR_SUCCESS;  // how it completed
+  DWORD count = 0;
 };
 
 struct DeviceFile : KernelObject {
   const char* Kind() const override { return "file"; }
+  // The file object itself is signalled when a request on it completes and
+  // reset when one starts, as on Windows; a wait on it does not reset it.
+  bool IsSignalled() const override { return signalled; }
+  bool signalled = false;
   // Closing a device file cancels what is outstanding on it.
   void OnClose() override;
 
@@ -46,23 +55,37 @@ std::shared_ptr<DeviceFile> FindDeviceFile(HANDLE handle);
 // The open files of `device`, in the order they were opened.
 std::vector<std::shared_ptr<DeviceFile>> FilesOf(const UsbPrintDevice* device);
 
-// Marks `request` pending on `file`: the record reads STATUS_PENDING and its
-// event is reset, as the system does when it starts an overlapped request.
+// What ReadFile, WriteFile and DeviceIoControl do to the caller's record
+// before anything else: Internal reads STATUS_PENDING.
+void MarkRecordPending(LPOVERLAPPED overlapped);
+// Makes `request`, issued by the calling thread, pending on `file`: its event
+// is reset, as the system does when it hands an overlapped request to the
+// driver.
 void StartRequest(DeviceFile& file, const std::shared_ptr<IoRequest>& request);
-// Ends a pending request with a Win32 error (0 for success) and a count:
-// fills its record, signals its event, drops its timer.
+// Ends a pending request with a Win32 error (0 for success) and a count and
+// drops its timer. Its record gets the status and count and its event is
+// signalled, except for a failure while its own call is still running: that
+// call alone reports it, and the record and event stay as they were.
 void CompleteRequest(DeviceFile& file, IoRequest& request, DWORD error, DWORD count);
 // Completes every pending request of `file` with `error`.
 void CompleteAllRequests(DeviceFile& file, DWORD error);
+// Completes with ERROR_OPERATION_ABORTED the pending requests of `file`
+// that `thread` issued.
+void CancelRequestsOf(DeviceFile& file, std::thread::id thread);
+// The same on every open device file: `thread` has ended.
+void CancelThreadRequests(std::thread::id thread);
 // Finishes a call whose request is now started: TRUE with the count when it
 // has completed, else (overlapped) FALSE with ERROR_IO_PENDING, or
 // (synchronous file) runs the virtual clock until it completes.
 BOOL FinishCall(DeviceFile& file, const std::shared_ptr<IoRequest>& request, LPDWORD count);
-// Tells the transfer observer of every pending request of `file`, just
-// before they are cancelled (CancelIo, closing the file).
-void ReportCancelled(const DeviceFile& file);
-// Fails a call before any request exists: the record (if any) carries the
-// error and no count, its event is not signalled.
-BOOL RefuseCall(LPOVERLAPPED overlapped, DWORD error);
+// Tells the transfer observer of `request` of `file`, just before it is
+// cancelled (CancelIo, the end of its thread, closing the file).
+void ReportCancelled(const DeviceFile& file, const IoRequest& request);
+// Fails a call before any request exists, for a bad handle or argument: the
+// error is the call's alone, the record and its event are left as they are.
+BOOL RefuseCall(DWORD error);
+// Fails a call the driver (or the system, short of resources) refuses once
+// the request was handed on: the record is left as it is, its event reset.
+BOOL FailInCall(LPOVERLAPPED overlapped, DWORD error);
 
 }  // namespace winsim

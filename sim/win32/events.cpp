@@ -13,6 +13,7 @@
 
 #include "clock.h"
 #include "faults.h"
+#include "host_namespace.h"
 #include "host_wait.h"
 #include "machine.h"
 #include "sim_internal.h"
@@ -43,6 +44,12 @@ extern "C" HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL man
     SetLastError(*error);
     return nullptr;
   }
+  // Named events are not simulated: refused rather than made unshared.
+  if (name != nullptr && name[0] != '\0') {
+    SetLastError(winsim::RefusedObjectName(name).value_or(ERROR_NOT_SUPPORTED));
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
   return winsim::InsertHandle(std::make_shared<EventObject>(manualReset != 0, initialState != 0));
 }
 
@@ -87,7 +94,7 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     return host->WaitOnHost(milliseconds);
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   auto waitable = winsim::FindHandle(object);
-  if (!waitable) {
+  if (!waitable || !waitable->Waitable()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
@@ -100,7 +107,7 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     uint64_t next = winsim::NextTimerDue();
     if (next == UINT64_MAX || next > deadline) {  // nothing due before the deadline
       if (deadline == UINT64_MAX) {
-        winsim::LogCall("deadlock");
+        winsim::ReportDeadlock();
         SetLastError(ERROR_OPERATION_ABORTED);
         return WAIT_FAILED;
       }

@@ -42,6 +42,7 @@ class FileMappingObject : public KernelObject {
       close(anonymousFd_);
   }
   const char* Kind() const override { return "file mapping"; }
+  bool Waitable() const override { return false; }
   const std::string& name() const { return name_; }
   int fd() const { return file_ ? file_->fd() : anonymousFd_; }
   size_t size() const { return size_; }
@@ -174,6 +175,8 @@ extern "C" HANDLE WINAPI OpenFileMappingA(DWORD access, BOOL inherit, LPCSTR nam
     return winsim::FailWithError(*error);
   if (objectName.empty())
     return winsim::FailWithError(ERROR_INVALID_PARAMETER);
+  if (auto refused = winsim::RefusedObjectName(objectName))
+    return winsim::FailWithError(*refused);
   winsim::HostObjectPath path = winsim::ResolveObjectName(objectName, winsim::kHostKindMapping);
   if (auto live = winsim::FindLiveNamedObject(path.file))
     return winsim::InsertHandle(live);

@@ -13,6 +13,7 @@ namespace winsim {
 namespace {
 const FaultableEntry kGlobalAlloc("GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY);
 const FaultableEntry kGlobalFree("GlobalFree", ERROR_INVALID_HANDLE);
+constexpr unsigned char kUnsetHeapByte = 0xA5;
 
 // Live blocks survive a reset on purpose: a leak stays visible.
 std::unordered_set<void*>& LiveBlocks() {
@@ -39,8 +40,10 @@ void FailNthAllocation(uint64_t n) {
 
 }  // namespace winsim
 
-// Every block is zero-filled, whatever the flags: the library always asks for
-// zero-filled blocks, and a caller that forgets the flag gets no garbage.
+// Only GMEM_ZEROINIT gives zeros. Without it the block is filled with
+// kUnsetHeapByte, where Windows gives whatever the heap held: a caller that
+// forgets the flag reads garbage here too. Every block is fixed: the flags
+// of movable blocks are not simulated (the pointer is the block).
 extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   if (winsim::CallLogEnabled())
@@ -54,6 +57,8 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  if ((flags & GMEM_ZEROINIT) == 0)
+    std::memset(block, winsim::kUnsetHeapByte, bytes);
   winsim::LiveBlocks().insert(block);
   return block;
 }

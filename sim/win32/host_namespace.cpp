@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kGlobalPrefix[] = "Global\\";
 constexpr char kLocalPrefix[] = "Local\\";
+constexpr size_t kMaxPath = 260;  // MAX_PATH
 // Encoded names longer than this are cut and completed with a hash of the
 // whole name, so any Windows name fits in a host file name.
 constexpr size_t kMaxEncodedName = 200;
@@ -122,6 +123,21 @@ uint32_t SessionId() {
   return State().session;
 }
 
+// The name is converted to UTF-16 in a buffer of MAX_PATH + 1 characters,
+// the prefix included.
+std::optional<DWORD> RefusedObjectName(const std::string& name) {
+  if (name.size() > kMaxPath)
+    return ERROR_FILENAME_EXCED_RANGE;
+  size_t start = 0;
+  if (StartsWith(name, kGlobalPrefix))
+    start = sizeof kGlobalPrefix - 1;
+  else if (StartsWith(name, kLocalPrefix))
+    start = sizeof kLocalPrefix - 1;
+  if (name.find('\\', start) != std::string::npos)
+    return ERROR_PATH_NOT_FOUND;
+  return std::nullopt;
+}
+
 // Windows compares the prefixes exactly as written here.
 HostObjectPath ResolveObjectName(const std::string& name, const char* kind) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
@@ -210,6 +226,27 @@ HostObjectFile::~HostObjectFile() {
   close(fd_);
 }
 
+// The same test as the destructor's: our shared lock turns exclusive only
+// when nobody else holds the file. A conversion that fails has dropped our
+// lock (flock converts by unlocking first), so it is taken again; under the
+// namespace lock nobody holds the file exclusively, so that succeeds.
+bool HostObjectFile::ReleaseNameUnlessShared() {
+  NamespaceLock lock(path_.root, /*createRoot=*/false);
+  if (!lock.ok())
+    return false;
+  if (!TakeExclusiveIfUnheld(fd_)) {
+    flock(fd_, LOCK_SH | LOCK_NB);
+    return false;
+  }
+  struct stat ours, named;
+  if (fstat(fd_, &ours) == 0 && stat(path_.file.c_str(), &named) == 0 &&
+      ours.st_dev == named.st_dev && ours.st_ino == named.st_ino) {
+    unlink(path_.file.c_str());
+  }
+  ForgetLiveNamedObject(path_.file);
+  return true;
+}
+
 HostHold HoldHostObject(const HostObjectPath& path, bool create) {
   HostHold hold;
   int fd = open(path.file.c_str(), O_RDWR | O_CLOEXEC);
@@ -252,6 +289,24 @@ HostHold HoldHostObject(const HostObjectPath& path, bool create) {
   return hold;
 }
 
+size_t HeldNamedObjects() {
+  std::string root = NamedObjectRoot();
+  NamespaceLock lock(root, /*createRoot=*/false);
+  if (!lock.ok())
+    return 0;
+  size_t held = 0;
+  std::error_code error;
+  for (const auto& space : std::filesystem::directory_iterator(root, error)) {
+    if (!space.is_directory())
+      continue;
+    for (const auto& object : std::filesystem::directory_iterator(space.path(), error)) {
+      HostObjectPath path{root, space.path().string(), object.path().string()};
+      held += HostObjectHeld(path) ? 1 : 0;
+    }
+  }
+  return held;
+}
+
 bool HostObjectHeld(const HostObjectPath& path) {
   int fd = open(path.file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -276,6 +331,11 @@ void RememberLiveNamedObject(const std::string& hostFile,
                              const std::shared_ptr<KernelObject>& object) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   LiveObjects()[hostFile] = object;
+}
+
+void ForgetLiveNamedObject(const std::string& hostFile) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  LiveObjects().erase(hostFile);
 }
 
 std::string UsePrivateNamedObjectRoot() {

@@ -34,6 +34,12 @@ struct HostObjectPath {
   std::string file;  // full path of the object's host file
 };
 
+// Why Windows refuses `name` for a named object, if it does: longer than
+// MAX_PATH characters, ERROR_FILENAME_EXCED_RANGE; a '\' after the
+// namespace prefix names a directory of the object namespace that does not
+// exist, ERROR_PATH_NOT_FOUND.
+std::optional<DWORD> RefusedObjectName(const std::string& name);
+
 // The host path of `name` (with its namespace prefix, if any) in the current
 // session, for objects of `kind`.
 HostObjectPath ResolveObjectName(const std::string& name, const char* kind);
@@ -68,6 +74,11 @@ class HostObjectFile {
   HostObjectFile& operator=(const HostObjectFile&) = delete;
   int fd() const { return fd_; }
   const HostObjectPath& path() const { return path_; }
+  // When no other process holds the object, removes its name now, while
+  // this hold lives on (a mutex whose last handle closed while a live thread
+  // owns it): the next creator of the name makes a new object. False, with
+  // nothing changed, when another process holds it.
+  bool ReleaseNameUnlessShared();
 
  private:
   HostObjectPath path_;
@@ -98,11 +109,13 @@ DWORD ErrorFromErrno(int error);
 std::shared_ptr<KernelObject> FindLiveNamedObject(const std::string& hostFile);
 void RememberLiveNamedObject(const std::string& hostFile,
                              const std::shared_ptr<KernelObject>& object);
+void ForgetLiveNamedObject(const std::string& hostFile);
 
 // Null with `error` as the thread's last error.
 HANDLE FailWithError(DWORD error);
 
-// Creating a named object, shared by mutexes and mappings. A second handle
+// Creating a named object, shared by mutexes and mappings. A name Windows
+// refuses fails first (RefusedObjectName). A second handle
 // in this process shares the live object, with ERROR_ALREADY_EXISTS.
 // Otherwise, under the namespace lock, a name held by an object of
 // `otherKind` is refused with ERROR_INVALID_HANDLE, the host file is held
@@ -113,6 +126,8 @@ HANDLE FailWithError(DWORD error);
 template <class Make>
 HANDLE CreateNamedObject(const std::string& name, const char* kind, const char* otherKind,
                          Make make) {
+  if (auto refused = RefusedObjectName(name))
+    return FailWithError(*refused);
   HostObjectPath path = ResolveObjectName(name, kind);
   if (auto live = FindLiveNamedObject(path.file)) {
     SetLastError(ERROR_ALREADY_EXISTS);

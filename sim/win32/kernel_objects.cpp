@@ -30,6 +30,7 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   uintptr_t value = Table().next;
   Table().next += 4;
+  ++object->handles;
   Table().objects[value] = std::move(object);
   return reinterpret_cast<HANDLE>(value);
 }
@@ -65,6 +66,8 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE object) {
     closing = std::move(it->second);
     objects.erase(it);
     closing->OnClose();
+    if (--closing->handles == 0)
+      closing->OnLastHandleClosed();
   }
   return TRUE;  // the object goes when its last reference does
 }

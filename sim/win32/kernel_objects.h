@@ -12,6 +12,8 @@ namespace winsim {
 struct KernelObject {
   virtual ~KernelObject() = default;
   virtual const char* Kind() const = 0;
+  // Whether WaitForSingleObject accepts it (a file mapping is not waitable).
+  virtual bool Waitable() const { return true; }
   // Waitable objects say whether a wait on them would end now.
   virtual bool IsSignalled() const { return false; }
   // Called once a wait on the object has ended signalled (auto-reset events,
@@ -21,6 +23,12 @@ struct KernelObject {
   // outstanding requests here). A machine reset drops objects without it:
   // the records their callers passed in may be gone by then.
   virtual void OnClose() {}
+  // Called by CloseHandle when this process's last handle to the object
+  // has gone. The object itself may live on (a mutex owned by a live
+  // thread does).
+  virtual void OnLastHandleClosed() {}
+
+  uint32_t handles = 0;  // handles to it in the handle table; kept by InsertHandle and CloseHandle
 };
 
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);

@@ -38,6 +38,9 @@ void FailVersionQuery(bool fail);
 
 // ---- virtual clock (clock.cpp: Sleep, GetTickCount; timers.cpp runs what
 // is scheduled on it; events.cpp and overlapped_io.cpp wait on it)
+// Milliseconds a GetTickCount call costs: the clock moves on that much after
+// each read, so code that polls the tick without sleeping sees time pass.
+inline constexpr uint64_t kTickReadCostMs = 1;
 uint64_t Now();                     // milliseconds since the simulated boot
 void SetTickCount(uint32_t ticks);  // the low 32 bits of the clock, e.g. to test wrap
 void AdvanceClock(uint64_t milliseconds);
@@ -78,6 +81,9 @@ void EnableCallLog(bool enabled);
 std::vector<std::string> CallLog();
 size_t CallCount(const std::string& function);
 void ClearCallLog();
+// Waits reported as deadlocks since the process started: never reset, so a
+// test compares the count before and after (the test listener does).
+uint64_t DeadlocksReported();
 
 // ---- open objects
 size_t OpenKernelHandles();  // events, mutexes, mappings, files (kernel_objects.cpp)
@@ -134,6 +140,10 @@ bool NamedMutexExists(const std::string& name);
 std::optional<std::vector<uint8_t>> ReadNamedMapping(const std::string& name);
 // Views of file mappings this process has mapped and not unmapped.
 size_t OpenMappedViews();
+// Named objects that exist now under the root, in every namespace, held by
+// this process or another (the files of objects whose holders all died do
+// not count).
+size_t HeldNamedObjects();
 
 // Fault injection: calls of `call` on the object named `name` (exactly as
 // passed to the call; for MapViewOfFile the name of the mapping, "" for an

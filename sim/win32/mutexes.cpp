@@ -8,9 +8,15 @@
 //
 // The file's first byte is 1 while the mutex is owned. Only the owner writes
 // it, so a new owner that finds it set knows that the last owner went without
-// ReleaseMutex (its process died, or closed its last handle while owning):
-// that wait returns WAIT_ABANDONED and owns the mutex. A thread that ends
-// while owning is not noticed; only the end of its process is.
+// ReleaseMutex: that wait returns WAIT_ABANDONED and owns the mutex.
+//
+// As on Windows, ownership belongs to the thread, not to a handle: closing
+// handles does not release it. A mutex owned by a live thread outlives its
+// last handle in this process while another process holds the object (that
+// process's waits go on waiting); when no other process does, the object
+// goes with the handle, as on Windows, and the name is free again. A mutex
+// is abandoned only when its owner thread ends (or its process: the host
+// drops the lock) without releasing it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,7 +24,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "clock.h"
 #include "faults.h"
@@ -38,7 +46,56 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr off_t kOwnedFlagOffset = 0;
 constexpr auto kPollStep = std::chrono::milliseconds(1);
 
-class MutexObject : public HostWaitObject {
+class MutexObject;
+
+// The mutexes each thread of this process owns, so that its end abandons
+// them and an owned mutex outlives its handles. Taken after a mutex's own
+// lock, never before it.
+struct OwnerTable {
+  std::mutex lock;
+  std::map<std::thread::id, std::vector<std::shared_ptr<MutexObject>>> owned;
+};
+OwnerTable& Owners() {
+  static auto* table = new OwnerTable;  // never destroyed: threads end as the process exits
+  return *table;
+}
+
+void NoteOwner(std::shared_ptr<MutexObject> mutex) {
+  WatchThisThread();
+  std::lock_guard<std::mutex> guard(Owners().lock);
+  Owners().owned[std::this_thread::get_id()].push_back(std::move(mutex));
+}
+
+// The table's reference, for the caller to drop outside the mutex's lock.
+std::shared_ptr<MutexObject> ForgetOwner(std::thread::id owner, const MutexObject* mutex) {
+  std::lock_guard<std::mutex> guard(Owners().lock);
+  auto it = Owners().owned.find(owner);
+  if (it == Owners().owned.end())
+    return nullptr;
+  auto& list = it->second;
+  for (auto entry = list.begin(); entry != list.end(); ++entry) {
+    if (entry->get() == mutex) {
+      std::shared_ptr<MutexObject> kept = std::move(*entry);
+      list.erase(entry);
+      if (list.empty())
+        Owners().owned.erase(it);
+      return kept;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<MutexObject>> TakeOwnedBy(std::thread::id owner) {
+  std::lock_guard<std::mutex> guard(Owners().lock);
+  auto it = Owners().owned.find(owner);
+  if (it == Owners().owned.end())
+    return {};
+  auto list = std::move(it->second);
+  Owners().owned.erase(it);
+  return list;
+}
+
+class MutexObject : public HostWaitObject, public std::enable_shared_from_this<MutexObject> {
  public:
   explicit MutexObject(std::unique_ptr<HostObjectFile> file) : file_(std::move(file)) {}
   const char* Kind() const override { return "mutex"; }
@@ -73,6 +130,10 @@ class MutexObject : public HostWaitObject {
     lock.lock();
     if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
       recursion_ = 1;
+      NoteOwner(shared_from_this());
+      if (abandoned_)
+        result = WAIT_ABANDONED;
+      abandoned_ = false;
       return result;
     }
     Free();
@@ -82,6 +143,7 @@ class MutexObject : public HostWaitObject {
 
   // False when the calling thread does not own the mutex.
   bool Release() {
+    std::shared_ptr<MutexObject> dropped;  // outlives the lock below
     std::lock_guard<std::mutex> lock(lock_);
     if (!taken_ || owner_ != std::this_thread::get_id() || recursion_ == 0)
       return false;
@@ -89,8 +151,38 @@ class MutexObject : public HostWaitObject {
       return true;
     if (file_)
       GiveUpHostOwnership();
+    dropped = ForgetOwner(owner_, this);
     Free();
     return true;
+  }
+
+  // The owner thread has ended without releasing: the next owner's wait
+  // returns WAIT_ABANDONED.
+  void Abandon() {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!taken_ || owner_ != std::this_thread::get_id() || recursion_ == 0)
+      return;
+    if (file_) {
+      struct flock unlock = OwnershipRange(F_UNLCK);  // the owned byte stays set
+      fcntl(file_->fd(), F_OFD_SETLK, &unlock);
+    }
+    abandoned_ = true;
+    Free();
+  }
+
+  // Ownership survives the handles. Only while another process holds the
+  // object can anyone still wait for it; otherwise it goes now.
+  void OnLastHandleClosed() override {
+    std::thread::id owner;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (!taken_ || recursion_ == 0)
+        return;
+      owner = owner_;
+    }
+    if (file_ && !file_->ReleaseNameUnlessShared())
+      return;
+    ForgetOwner(owner, this);  // the caller of CloseHandle still holds a reference
   }
 
   // For a mutex just created owned; nobody else can hold it yet.
@@ -162,7 +254,21 @@ class MutexObject : public HostWaitObject {
   bool taken_ = false;  // a thread of this process owns the mutex or is claiming it
   std::thread::id owner_;
   uint32_t recursion_ = 0;
+  bool abandoned_ = false;  // its last owner here ended without releasing it
 };
+
+ThreadExitHook abandonOwnedMutexes([] {
+  for (auto& mutex : TakeOwnedBy(std::this_thread::get_id()))
+    mutex->Abandon();
+});
+
+ResetHook resetOwners([] {
+  std::map<std::thread::id, std::vector<std::shared_ptr<MutexObject>>> owned;
+  {
+    std::lock_guard<std::mutex> guard(Owners().lock);
+    owned.swap(Owners().owned);
+  }
+});
 
 }  // namespace
 

@@ -1,21 +1,27 @@
 // Overlapped records of device requests, GetOverlappedResult and CancelIo.
 //
-// Behaviour chosen:
-// - Starting a request resets its record's event and sets Internal to
-//   STATUS_PENDING and InternalHigh to 0.
+// Behaviour chosen, as Windows does it:
+// - ReadFile, WriteFile and DeviceIoControl first set the record's Internal
+//   to STATUS_PENDING (InternalHigh is left alone). Handing a request to the
+//   driver resets the record's event.
 // - Completion sets Internal to the status (0 for success, STATUS_CANCELLED
 //   for ERROR_OPERATION_ABORTED, otherwise the Win32 error under the NT
 //   status facility 0xC007) and InternalHigh to the count, then signals the
-//   event. A request that completes successfully inside its own call signals
-//   its event too; one that fails inside its own call is reported by the
-//   call alone: Internal carries the error, the event stays reset.
-// - CancelIo completes every pending request of that file handle, whichever
-//   thread issued it, at once with ERROR_OPERATION_ABORTED; so does closing
-//   the file. Nothing of a cancelled request reaches the device.
+//   event. A request that completes successfully inside its own call does so
+//   too. One that fails inside its own call is reported by the call alone:
+//   the record still reads STATUS_PENDING and the event stays reset, so a
+//   wait on them would never end.
+// - CancelIo completes, with ERROR_OPERATION_ABORTED, the pending requests
+//   of that file handle that the calling thread issued; a request of another
+//   thread stays pending. The end of a thread cancels every request it
+//   issued. Closing the file ends all of its requests the same way. Nothing
+//   of a cancelled request reaches the device.
 // - GetOverlappedResult without waiting fails with ERROR_IO_INCOMPLETE while
-//   the request is pending. Waiting runs the virtual clock to the request's
-//   completion; a request that nothing will complete makes the wait fail
-//   with ERROR_OPERATION_ABORTED and logs "deadlock" instead of hanging.
+//   Internal reads STATUS_PENDING. Waiting waits for the record's event (for
+//   the file when the record has none: a file is signalled when any request
+//   on it completes) and then reports the record: a wait ended while the
+//   request is still pending gives FALSE with ERROR_IO_PENDING. A wait that nothing will ever end
+//   is reported as a deadlock and fails with ERROR_OPERATION_ABORTED instead of hanging.
 #include <algorithm>
 #include <functional>
 
@@ -44,6 +50,8 @@ ULONG_PTR StatusOf(DWORD error) {
 DWORD ErrorOf(ULONG_PTR status) {
   if (status == 0)
     return ERROR_SUCCESS;
+  if (status == kStatusPending)
+    return ERROR_IO_PENDING;
   if (status == kStatusCancelled)
     return ERROR_OPERATION_ABORTED;
   if ((status & 0xFFFF0000) == kStatusWin32Facility)
@@ -72,16 +80,31 @@ BOOL ReportRecord(const OVERLAPPED& record, LPDWORD count) {
   SetLastError(error);
   return FALSE;
 }
+
+void ResetRecordEvent(LPOVERLAPPED overlapped) {
+  if (overlapped == nullptr)
+    return;
+  if (auto event = FindHandleAs<EventObject>(overlapped->hEvent))
+    event->signalled = false;
+}
+
+ThreadExitHook cancelThreadRequests([] { CancelThreadRequests(std::this_thread::get_id()); });
 }  // namespace
+
+void MarkRecordPending(LPOVERLAPPED overlapped) {
+  if (overlapped != nullptr)
+    overlapped->Internal = kStatusPending;
+}
 
 void StartRequest(DeviceFile& file, const std::shared_ptr<IoRequest>& request) {
   request->issuing = true;
+  request->issuer = std::this_thread::get_id();
+  WatchThisThread();
   if (request->overlapped == nullptr)
     request->overlapped = &request->own;
   request->overlapped->Internal = kStatusPending;
-  request->overlapped->InternalHigh = 0;
-  if (auto event = FindHandleAs<EventObject>(request->overlapped->hEvent))
-    event->signalled = false;
+  ResetRecordEvent(request->overlapped);
+  file.signalled = false;
   file.pending.push_back(request);
 }
 
@@ -95,10 +118,15 @@ void CompleteRequest(DeviceFile& file, IoRequest& request, DWORD error, DWORD co
   if (request.timer != 0)
     CancelTimer(request.timer);
   request.timer = 0;
-  request.overlapped->InternalHigh = count;
+  request.completed = true;
+  request.error = error;
+  request.count = error == ERROR_SUCCESS ? count : 0;
+  if (request.issuing && error != ERROR_SUCCESS)
+    return;
+  request.overlapped->InternalHigh = request.count;
   request.overlapped->Internal = StatusOf(error);
-  if (!(request.issuing && error != ERROR_SUCCESS))
-    SignalEventHandle(request.overlapped->hEvent);
+  SignalEventHandle(request.overlapped->hEvent);
+  file.signalled = true;
 }
 
 void CompleteAllRequests(DeviceFile& file, DWORD error) {
@@ -107,27 +135,43 @@ void CompleteAllRequests(DeviceFile& file, DWORD error) {
     CompleteRequest(file, *request, error, 0);
 }
 
+void CancelRequestsOf(DeviceFile& file, std::thread::id thread) {
+  auto pending = file.pending;
+  for (auto& request : pending)
+    if (request->issuer == thread) {
+      ReportCancelled(file, *request);
+      CompleteRequest(file, *request, ERROR_OPERATION_ABORTED, 0);
+    }
+}
+
 BOOL FinishCall(DeviceFile& file, const std::shared_ptr<IoRequest>& request, LPDWORD count) {
   request->issuing = false;
-  const OVERLAPPED& record = *request->overlapped;
-  if (record.Internal == kStatusPending && !file.overlappedIo) {
-    if (!RunClockUntil([&] { return record.Internal != kStatusPending; })) {
-      LogCall("deadlock");
+  if (!request->completed && !file.overlappedIo) {
+    if (!RunClockUntil([&] { return request->completed; })) {
+      ReportDeadlock();
       CompleteRequest(file, *request, ERROR_OPERATION_ABORTED, 0);
     }
   }
-  if (record.Internal == kStatusPending) {
+  if (!request->completed) {
     SetLastError(ERROR_IO_PENDING);
     return FALSE;
   }
-  return ReportRecord(record, count);
+  if (request->error != ERROR_SUCCESS) {
+    SetLastError(request->error);
+    return FALSE;
+  }
+  if (count != nullptr)
+    *count = request->count;
+  return TRUE;
 }
 
-BOOL RefuseCall(LPOVERLAPPED overlapped, DWORD error) {
-  if (overlapped != nullptr) {
-    overlapped->Internal = StatusOf(error);
-    overlapped->InternalHigh = 0;
-  }
+BOOL RefuseCall(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+BOOL FailInCall(LPOVERLAPPED overlapped, DWORD error) {
+  ResetRecordEvent(overlapped);
   SetLastError(error);
   return FALSE;
 }
@@ -152,14 +196,29 @@ extern "C" BOOL WINAPI GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped,
       SetLastError(ERROR_IO_INCOMPLETE);
       return FALSE;
     }
-    if (FindDeviceFile(file) == nullptr) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    if (!RunClockUntil([&] { return overlapped->Internal != kStatusPending; })) {
-      LogCall("deadlock");
-      SetLastError(ERROR_OPERATION_ABORTED);
-      return FALSE;
+    if (overlapped->hEvent != nullptr) {
+      auto event = FindHandleAs<EventObject>(overlapped->hEvent);
+      if (event == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+      }
+      if (!RunClockUntil([&] { return event->IsSignalled(); })) {
+        ReportDeadlock();
+        SetLastError(ERROR_OPERATION_ABORTED);
+        return FALSE;
+      }
+      event->OnWaitSatisfied();
+    } else {
+      auto deviceFile = FindDeviceFile(file);
+      if (deviceFile == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+      }
+      if (!RunClockUntil([&] { return deviceFile->IsSignalled(); })) {
+        ReportDeadlock();
+        SetLastError(ERROR_OPERATION_ABORTED);
+        return FALSE;
+      }
     }
   }
   return ReportRecord(*overlapped, bytes);
@@ -178,7 +237,6 @@ extern "C" BOOL WINAPI CancelIo(HANDLE file) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  ReportCancelled(*deviceFile);
-  CompleteAllRequests(*deviceFile, ERROR_OPERATION_ABORTED);
+  CancelRequestsOf(*deviceFile, std::this_thread::get_id());
   return TRUE;
 }

@@ -1,3 +1,4 @@
+// The machine lock, resets and the end of threads.
 #include <vector>
 
 #include "machine.h"
@@ -9,6 +10,20 @@ std::vector<std::function<void()>>& Hooks() {
   static std::vector<std::function<void()>> hooks;
   return hooks;
 }
+
+// Never destroyed: the main thread's exit hooks run as the process exits.
+std::vector<std::function<void()>>& ExitHooks() {
+  static auto* hooks = new std::vector<std::function<void()>>;
+  return *hooks;
+}
+
+struct ThreadWatch {
+  ~ThreadWatch() {
+    std::lock_guard<std::recursive_mutex> guard(MachineLock());
+    for (auto& hook : ExitHooks())
+      hook();
+  }
+};
 }  // namespace
 
 std::recursive_mutex& MachineLock() {
@@ -18,6 +33,15 @@ std::recursive_mutex& MachineLock() {
 
 ResetHook::ResetHook(std::function<void()> reset) {
   Hooks().push_back(std::move(reset));
+}
+
+ThreadExitHook::ThreadExitHook(std::function<void()> atExit) {
+  ExitHooks().push_back(std::move(atExit));
+}
+
+void WatchThisThread() {
+  thread_local ThreadWatch watch;
+  (void)watch;
 }
 
 void ResetMachine() {

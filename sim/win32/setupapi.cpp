@@ -185,8 +185,12 @@ HKEY WINAPI SimSetupDiOpenDeviceInterfaceRegKey(HDEVINFO list,
   return OpenRegistryKey(std::move(values));
 }
 
-// The detail record's size field must be that of the 32-bit layout (a DWORD
-// and one character: 5), as the 32-bit device-setup library demands.
+// Checked in the order Windows checks them: the list (ERROR_INVALID_HANDLE),
+// the interface (ERROR_INVALID_PARAMETER), the detail record, whose size
+// field must be that of the 32-bit layout (a DWORD and one character: 5),
+// as the 32-bit device-setup library demands, and which may be missing only
+// with a size of 0 (ERROR_INVALID_USER_BUFFER), then its size
+// (ERROR_INSUFFICIENT_BUFFER, with the size needed).
 BOOL WINAPI SimSetupDiGetDeviceInterfaceDetailA(HDEVINFO list,
                                                 PSP_DEVICE_INTERFACE_DATA interfaceData,
                                                 PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail,
@@ -199,9 +203,17 @@ BOOL WINAPI SimSetupDiGetDeviceInterfaceDetailA(HDEVINFO list,
     return FALSE;
   }
   (void)device;
+  if (FindList(list) == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   const UsbPrinterInterface* found = FindInterface(list, interfaceData);
   if (found == nullptr || found->detailFails) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if ((detail != nullptr && detail->cbSize != 5) || (detail == nullptr && detailBytes != 0)) {
+    SetLastError(ERROR_INVALID_USER_BUFFER);
     return FALSE;
   }
   DWORD needed = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) +
@@ -210,10 +222,6 @@ BOOL WINAPI SimSetupDiGetDeviceInterfaceDetailA(HDEVINFO list,
     *requiredBytes = needed;
   if (detail == nullptr || detailBytes < needed) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  if (detail->cbSize != 5) {
-    SetLastError(ERROR_INVALID_USER_BUFFER);
     return FALSE;
   }
   std::memcpy(detail->DevicePath, found->devicePath.c_str(), found->devicePath.size() + 1);

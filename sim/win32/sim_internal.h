@@ -18,6 +18,16 @@ struct ResetHook {
   explicit ResetHook(std::function<void()> reset);
 };
 
+// Each part that keeps state of a thread registers what the system does when
+// that thread ends (its I/O is cancelled, the mutexes it owns are
+// abandoned). The hooks run on the ending thread, under the machine lock.
+struct ThreadExitHook {
+  explicit ThreadExitHook(std::function<void()> atExit);
+};
+// Makes the calling thread run the exit hooks when it ends; called when a
+// thread first takes state that its end must undo.
+void WatchThisThread();
+
 // Appends to the call log when it is enabled. Hot paths ask first, so they
 // do not build argument text for a log that is off.
 void LogCall(const char* function, const std::string& arguments = std::string());
@@ -28,5 +38,9 @@ std::string HexValue(uintptr_t value);
 // Tell the observers of machine.h (they may be absent).
 void ReportPause(DWORD milliseconds);
 void ReportClockStep(uint64_t from, uint64_t to);
+
+// A wait that nothing could ever end: on Windows the thread would hang. Logs
+// "deadlock" and counts it (DeadlocksReported); the caller then fails the wait.
+void ReportDeadlock();
 
 }  // namespace winsim

@@ -6,6 +6,11 @@
 // the device's methods below. The driver owns the device files, the
 // overlapped records and the virtual-clock timing; the device owns what the
 // printer says and when it chooses to answer.
+//
+// Implemented in device_files.cpp (attaching, unplugging, CreateFileA and
+// the counts), usb_print_driver.cpp (the requests and NotifyReadable),
+// overlapped_io.cpp (records, GetOverlappedResult, CancelIo) and
+// setupapi.cpp (RemoveUsbPrinterInterface).
 #pragma once
 
 #include <cstddef>

@@ -13,14 +13,19 @@
 //   one file complete in the order they were issued.
 // - A zero-length read or write completes at once with 0 bytes and does not
 //   reach the device.
-// - Refused at once, before any request starts: a handle that is no device
-//   file (ERROR_INVALID_HANDLE); a missing OVERLAPPED on a file opened for
-//   overlapped I/O, a missing count where no OVERLAPPED is given, a null
-//   buffer with a non-zero length, a vendor request with fewer than 3 input
-//   bytes (ERROR_INVALID_PARAMETER); a read or write the file was not opened
-//   for (ERROR_ACCESS_DENIED); a file whose device was unplugged
+// - Refused at once by the system, before any request starts (the record's
+//   event is not touched): a handle that is no device file
+//   (ERROR_INVALID_HANDLE); a missing OVERLAPPED on a file opened for
+//   overlapped I/O, a missing count where no OVERLAPPED is given
+//   (ERROR_INVALID_PARAMETER); a null buffer with a non-zero length
+//   (ERROR_NOACCESS, the probe of the buffer fails); a read or write the
+//   file was not opened for (ERROR_ACCESS_DENIED).
+// - Refused by the driver inside the call (the event is reset, the record
+//   keeps STATUS_PENDING): a file whose device was unplugged
 //   (ERROR_DEVICE_NOT_CONNECTED); a control code the class driver does not
-//   know (ERROR_INVALID_FUNCTION).
+//   know (ERROR_INVALID_FUNCTION); a vendor request with fewer than 3 input
+//   bytes (ERROR_INVALID_PARAMETER). A fault of the fault switch fails the
+//   call the same way.
 // - Control output is the device's answer cut to the output length; the
 //   count is the number of bytes copied. Vendor set and soft reset return no
 //   bytes.
@@ -161,23 +166,25 @@ void Advance(const std::shared_ptr<DeviceFile>& file, const std::shared_ptr<IoRe
 
 // The checks every call makes; null when the call is refused (its error set).
 std::shared_ptr<DeviceFile> CallableFile(HANDLE handle, LPOVERLAPPED overlapped, LPDWORD count) {
-  if (count != nullptr)
-    *count = 0;
   auto file = FindDeviceFile(handle);
   if (file == nullptr) {
-    RefuseCall(overlapped, ERROR_INVALID_HANDLE);
+    RefuseCall(ERROR_INVALID_HANDLE);
     return nullptr;
   }
   if ((file->overlappedIo && overlapped == nullptr) ||
       (overlapped == nullptr && count == nullptr)) {
-    RefuseCall(overlapped, ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (file->device == nullptr) {
-    RefuseCall(overlapped, ERROR_DEVICE_NOT_CONNECTED);
+    RefuseCall(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   return file;
+}
+
+// What the system does first in every call: the count reads 0, the record
+// reads STATUS_PENDING.
+void BeginCall(LPOVERLAPPED overlapped, LPDWORD count) {
+  if (count != nullptr)
+    *count = 0;
+  MarkRecordPending(overlapped);
 }
 
 BOOL Issue(const std::shared_ptr<DeviceFile>& file, std::shared_ptr<IoRequest> request,
@@ -195,19 +202,19 @@ BOOL Issue(const std::shared_ptr<DeviceFile>& file, std::shared_ptr<IoRequest> r
 BOOL Transfer(UsbRequest kind, HANDLE handle, const void* buffer, DWORD bytes, LPDWORD count,
               LPOVERLAPPED overlapped) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  if (auto error = (kind == UsbRequest::kRead ? kReadFile : kWriteFile).Fault()) {
-    if (count != nullptr)
-      *count = 0;
-    return RefuseCall(overlapped, *error);
-  }
+  BeginCall(overlapped, count);
+  if (auto error = (kind == UsbRequest::kRead ? kReadFile : kWriteFile).Fault())
+    return FailInCall(overlapped, *error);
   auto file = CallableFile(handle, overlapped, count);
   if (file == nullptr)
     return FALSE;
-  if (buffer == nullptr && bytes != 0)
-    return RefuseCall(overlapped, ERROR_INVALID_PARAMETER);
   DWORD needed = kind == UsbRequest::kRead ? GENERIC_READ : GENERIC_WRITE;
   if ((file->access & needed) == 0)
-    return RefuseCall(overlapped, ERROR_ACCESS_DENIED);
+    return RefuseCall(ERROR_ACCESS_DENIED);
+  if (buffer == nullptr && bytes != 0)
+    return RefuseCall(ERROR_NOACCESS);
+  if (file->device == nullptr)
+    return FailInCall(overlapped, ERROR_DEVICE_NOT_CONNECTED);
   auto request = std::make_shared<IoRequest>();
   request->kind = kind;
   request->overlapped = overlapped;
@@ -221,21 +228,19 @@ BOOL Transfer(UsbRequest kind, HANDLE handle, const void* buffer, DWORD bytes, L
 
 }  // namespace
 
-void ReportCancelled(const DeviceFile& file) {
+void ReportCancelled(const DeviceFile& file, const IoRequest& request) {
   if (!DeviceTransfersObserved())
     return;
-  for (const auto& request : file.pending) {
-    DeviceTransfer transfer;
-    transfer.kind = DeviceTransfer::Kind::kCancelled;
-    transfer.device = file.path;
-    transfer.code = request->code;
-    transfer.error = ERROR_OPERATION_ABORTED;
-    transfer.cancelledKind = TransferKind(request->kind);
-    transfer.requested = request->bufferBytes;
-    if (request->kind == UsbRequest::kWrite)
-      transfer.sent.assign(request->source, request->source + request->bufferBytes);
-    ReportDeviceTransfer(transfer);
-  }
+  DeviceTransfer transfer;
+  transfer.kind = DeviceTransfer::Kind::kCancelled;
+  transfer.device = file.path;
+  transfer.code = request.code;
+  transfer.error = ERROR_OPERATION_ABORTED;
+  transfer.cancelledKind = TransferKind(request.kind);
+  transfer.requested = request.bufferBytes;
+  if (request.kind == UsbRequest::kWrite)
+    transfer.sent.assign(request.source, request.source + request.bufferBytes);
+  ReportDeviceTransfer(transfer);
 }
 
 void UsbPrintDevice::NotifyReadable() {
@@ -274,20 +279,21 @@ extern "C" BOOL WINAPI DeviceIoControl(HANDLE device, DWORD code, LPVOID input, 
   LogCall("DeviceIoControl",
           HexValue(code) + "," + std::to_string(inputBytes) + "," + std::to_string(outputBytes));
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  if (auto error = kDeviceIoControl.Fault(HexValue(code))) {
-    if (bytesReturned != nullptr)
-      *bytesReturned = 0;
-    return RefuseCall(overlapped, *error);
-  }
+  BeginCall(overlapped, bytesReturned);
+  if (auto error = kDeviceIoControl.Fault(HexValue(code)))
+    return FailInCall(overlapped, *error);
   auto file = CallableFile(device, overlapped, bytesReturned);
   if (file == nullptr)
     return FALSE;
+  if ((input == nullptr && inputBytes != 0) || (output == nullptr && outputBytes != 0))
+    return RefuseCall(ERROR_NOACCESS);
+  if (file->device == nullptr)
+    return FailInCall(overlapped, ERROR_DEVICE_NOT_CONNECTED);
   if (!KnownCode(code))
-    return RefuseCall(overlapped, ERROR_INVALID_FUNCTION);
+    return FailInCall(overlapped, ERROR_INVALID_FUNCTION);
   bool vendor = code == kUsbIoctlVendorSet || code == kUsbIoctlVendorGet;
-  if ((input == nullptr && inputBytes != 0) || (output == nullptr && outputBytes != 0) ||
-      (vendor && inputBytes < 3))
-    return RefuseCall(overlapped, ERROR_INVALID_PARAMETER);
+  if (vendor && inputBytes < 3)
+    return FailInCall(overlapped, ERROR_INVALID_PARAMETER);
   auto request = std::make_shared<IoRequest>();
   request->kind = UsbRequest::kControl;
   request->overlapped = overlapped;

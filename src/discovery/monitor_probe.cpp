@@ -24,6 +24,17 @@ typedef BOOL(WINAPI* StartDocPortFn)(HANDLE port, LPSTR printerName, DWORD jobId
 typedef BOOL(WINAPI* EndDocPortFn)(HANDLE port);
 typedef BOOL(WINAPI* ClosePortFn)(HANDLE port);
 
+// The level-2 document information StartDocPort is given, all zero: five
+// 32-bit fields on the system the monitors run on.
+struct DocumentInfo {
+  LPSTR documentName;
+  LPSTR outputFile;
+  LPSTR dataType;
+  DWORD mode;
+  DWORD jobId;
+};
+constexpr DWORD kDocumentInfoLevel = 2;
+
 template <class F>
 F Slot(const MonitorFunctionTable& table, size_t slot) {
   return reinterpret_cast<F>(table.slot[slot]);
@@ -54,10 +65,10 @@ void ProbePort(const MonitorFunctionTable& table, LPSTR portName, const WorkingP
   HANDLE port = nullptr;
   if (!Slot<OpenPortFn>(table, kOpenPortSlot)(portName, &port))
     return;
-  // Document name, output file, data type, mode and job id: all zero.
-  uint32_t documentInfo[5] = {};
-  if (Slot<StartDocPortFn>(table, kStartDocPortSlot)(port, nullptr, 0, 2,
-                                                     reinterpret_cast<LPBYTE>(documentInfo))) {
+  DocumentInfo documentInfo;
+  std::memset(&documentInfo, 0, sizeof documentInfo);
+  if (Slot<StartDocPortFn>(table, kStartDocPortSlot)(port, nullptr, 0, kDocumentInfoLevel,
+                                                     reinterpret_cast<LPBYTE>(&documentInfo))) {
     AppendPortName(portName, list);
     Slot<EndDocPortFn>(table, kEndDocPortSlot)(port);
   }

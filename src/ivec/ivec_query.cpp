@@ -8,54 +8,49 @@
 
 namespace tlmpu {
 
+// One block holds the query, its records, their paths and, last, the
+// document copy, so the copy ends where the block ends and a read past the
+// document is a read past the block.
 XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const uint32_t* fieldIds,
                               uint32_t idCount) {
   if (document == nullptr || length == 0 || fieldIds == nullptr || idCount == 0)
     return nullptr;
-  // Only a 32-bit host can overflow here, with an absurd count.
+  // Only a 32-bit host can overflow here, with an absurd count or length.
   size_t recordBytes = static_cast<size_t>(idCount) * sizeof(XmlPathRecord);
   if (recordBytes / sizeof(XmlPathRecord) != idCount)
     return nullptr;
-  auto* query = static_cast<XmlPathQuery*>(AllocZeroed(sizeof(XmlPathQuery)));
-  auto* records = static_cast<XmlPathRecord*>(AllocZeroed(recordBytes));
-  if (query == nullptr || records == nullptr) {
-    FreeBlock(query);
-    FreeBlock(records);
-    return nullptr;
-  }
-  query->records = records;
-  query->recordCount = idCount;
+  size_t bytes = sizeof(XmlPathQuery) + recordBytes;
   for (uint32_t i = 0; i < idCount; ++i) {
     const IvecPathEntry* entry = IvecFindFieldPath(fieldIds[i]);
-    char* path =
-        entry == nullptr ? nullptr : static_cast<char*>(AllocZeroed(entry->pathLength + 1));
-    if (path == nullptr) {
-      IvecQueryFree(query);
+    if (entry == nullptr)
       return nullptr;
-    }
-    std::memcpy(path, entry->path, entry->pathLength);
-    records[i].path = path;
-    records[i].pathLength = entry->pathLength;
+    bytes += entry->pathLength + 1;
   }
-  query->document = static_cast<char*>(AllocZeroed(length));
-  if (query->document == nullptr) {
-    IvecQueryFree(query);
+  if (bytes > SIZE_MAX - length)
     return nullptr;
+  auto* block = static_cast<char*>(AllocZeroed(bytes + length));
+  if (block == nullptr)
+    return nullptr;
+
+  auto* query = reinterpret_cast<XmlPathQuery*>(block);
+  auto* records = reinterpret_cast<XmlPathRecord*>(block + sizeof(XmlPathQuery));
+  char* text = block + sizeof(XmlPathQuery) + recordBytes;
+  for (uint32_t i = 0; i < idCount; ++i) {
+    const IvecPathEntry* entry = IvecFindFieldPath(fieldIds[i]);
+    std::memcpy(text, entry->path, entry->pathLength);  // the zero after it is the block's
+    records[i].path = text;
+    records[i].pathLength = entry->pathLength;
+    text += entry->pathLength + 1;
   }
-  std::memcpy(query->document, document, length);
+  std::memcpy(text, document, length);
+  query->records = records;
+  query->recordCount = idCount;
+  query->document = text;
   query->documentLength = length;
   return query;
 }
 
 void IvecQueryFree(XmlPathQuery* query) {
-  if (query == nullptr)
-    return;
-  if (query->records != nullptr) {
-    for (uint32_t i = 0; i < query->recordCount; ++i)
-      FreeBlock(query->records[i].path);
-  }
-  FreeBlock(query->records);
-  FreeBlock(query->document);
   FreeBlock(query);
 }
 

@@ -15,8 +15,8 @@ namespace tlmpu {
 XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const uint32_t* fieldIds,
                               uint32_t idCount);
 
-// Releases the query, its paths, its records and its document copy; null is
-// accepted.
+// Releases the query, its paths, its records and its document copy, which
+// are all one heap block; null is accepted.
 void IvecQueryFree(XmlPathQuery* query);
 
 }  // namespace tlmpu

@@ -87,12 +87,13 @@ int32_t ReadDecimal(const char* text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-// Copies `length` bytes of the query's value into the zero-filled buffer,
-// which keeps a terminator after them.
+// Copies `length` bytes of the query's value into the buffer (less than
+// `size`) and zero-fills the rest of it, so a terminator follows them: the
+// whole buffer is written once.
 void CopyOut(const XmlPathQuery* query, uint32_t index, uint32_t length, char* buffer,
              uint32_t size) {
-  std::memset(buffer, 0, size);
   std::memcpy(buffer, query->document + query->records[index].valueOffset, length);
+  std::memset(buffer + length, 0, size - length);
 }
 
 }  // namespace

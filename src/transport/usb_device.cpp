@@ -9,6 +9,37 @@
 namespace tlmpu {
 namespace {
 constexpr DWORD kCloseSettleMs = 100;
+// How long a close waits for a cancelled write before it closes the file
+// under it; a cancelled request of this thread completes well within it.
+constexpr DWORD kCancelledWriteWaitMs = 500;
+
+// Closes the open device file, after the class driver's settle pause unless
+// a write has just completed after waiting.
+void CloseDeviceFile(PortHandle* handle) {
+  if (handle->transportHandle == INVALID_HANDLE_VALUE)
+    return;
+  if (handle->firstClose == 1) {
+    Sleep(kCloseSettleMs);
+  } else {
+    handle->firstClose = 1;
+  }
+  if (CloseHandle(handle->transportHandle))
+    handle->transportHandle = INVALID_HANDLE_VALUE;
+}
+
+// Ends the outstanding write before its record and event go. CancelIo ends
+// only the calling thread's requests, and the write may belong to another
+// thread that still lives; closing the device file ends every request on
+// it, and the write's completion is awaited before anything is released.
+void EndOutstandingWrite(PortHandle* handle) {
+  if (handle->cancelIo != nullptr)
+    handle->cancelIo(handle->transportHandle);
+  if (WaitForSingleObject(handle->writeEvent, kCancelledWriteWaitMs) == WAIT_OBJECT_0)
+    return;
+  CloseDeviceFile(handle);
+  if (handle->transportHandle == INVALID_HANDLE_VALUE)
+    WaitForSingleObject(handle->writeEvent, INFINITE);
+}
 }  // namespace
 
 uint32_t UsbOpenDevice(PortHandle* handle) {
@@ -48,20 +79,12 @@ uint32_t UsbCloseDevice(PortHandle* handle) {
     return FailWith(nullptr, PU_ERR_FAILED);
   if (handle->writePending == 1) {
     if (WaitForSingleObject(handle->writeEvent, 0) != WAIT_OBJECT_0)
-      UsbCancelAndSettle(handle, &handle->writeOverlapped, RequestState::kPending);
+      EndOutstandingWrite(handle);
     handle->writePending = 0;
   }
   if (handle->writeEvent != nullptr && CloseHandle(handle->writeEvent))
     handle->writeEvent = nullptr;
-  if (handle->transportHandle != INVALID_HANDLE_VALUE) {
-    if (handle->firstClose == 1) {
-      Sleep(kCloseSettleMs);
-    } else {
-      handle->firstClose = 1;
-    }
-    if (CloseHandle(handle->transportHandle))
-      handle->transportHandle = INVALID_HANDLE_VALUE;
-  }
+  CloseDeviceFile(handle);
   FreeBlock(handle->devicePath);
   handle->devicePath = nullptr;
   return 1;

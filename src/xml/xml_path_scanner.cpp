@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "xml/xml_current_path.h"
+#include "xml/xml_bytes.h"
 #include "xml/xml_namespaces.h"
+#include "xml/xml_open_elements.h"
+#include "xml/xml_path_matcher.h"
 
 namespace tlmpu {
 namespace {
@@ -17,18 +19,32 @@ struct XmlPrefixBinding {
   uint32_t length;
 };
 
+// The current path exists only as the matcher's agreement counts and the
+// open elements' cuts; nothing of it is stored as text.
 struct XmlScanner {
   const char* document;
   uint32_t length;
-  XmlPathRecord* records;
-  uint32_t recordCount;
-  XmlCurrentPath path;
+  XmlPathMatcher matcher;
+  XmlOpenElements open;
   XmlPrefixBinding bindings[XML_NAMESPACE_ROW_COUNT];
+  uint8_t boundRows;                         // rows bound so far; bindings are only ever added
+  uint8_t boundAs[XML_NAMESPACE_ROW_COUNT];  // the row's place in that order, from 1
 };
 
 bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// Bytes that end an element name in a start tag (white space and ">"), and
+// ":", whose first place the scan of the name notes on the way.
+struct XmlNameStops {
+  bool stops[256];
+  constexpr XmlNameStops() : stops() {
+    for (const char* c = " \t\r\n>:"; *c != 0; ++c)
+      stops[static_cast<unsigned char>(*c)] = true;
+  }
+};
+constexpr XmlNameStops kNameStops;
 
 bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -73,15 +89,23 @@ bool SameBytes(const char* a, size_t aLength, const char* b, size_t bLength) {
   return aLength == bLength && std::memcmp(a, b, aLength) == 0;
 }
 
-// The table row to which exactly this document prefix is bound, or null.
-const XmlNamespaceRow* FindBoundRow(const XmlScanner& s, const char* prefix, size_t length) {
+// The table row to which exactly this document prefix was bound by the
+// first `boundRows` bindings, or -1.
+int FindBoundRowAsOf(const XmlScanner& s, const char* prefix, size_t length, uint8_t boundRows) {
+  if (boundRows == 0)
+    return -1;
   for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
     const XmlPrefixBinding& b = s.bindings[row];
-    if (b.prefix != nullptr && SameBytes(b.prefix, b.length, prefix, length)) {
-      return &XmlNamespaceTable[row];
-    }
+    if (b.prefix != nullptr && s.boundAs[row] <= boundRows && b.length == length &&
+        XmlSameBytes(b.prefix, prefix, length))
+      return row;
   }
-  return nullptr;
+  return -1;
+}
+
+// The table row to which exactly this document prefix is bound now, or -1.
+int FindBoundRow(const XmlScanner& s, const char* prefix, size_t length) {
+  return FindBoundRowAsOf(s, prefix, length, s.boundRows);
 }
 
 // The first row whose URI is exactly the value keeps the first prefix
@@ -90,110 +114,178 @@ void BindPrefix(XmlScanner& s, const char* prefix, uint32_t prefixLength, const 
                 uint32_t uriLength) {
   for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
     if (SameBytes(XmlNamespaceTable[row].uri, XmlNamespaceTable[row].uriLength, uri, uriLength)) {
-      if (s.bindings[row].prefix == nullptr)
+      if (s.bindings[row].prefix == nullptr) {
         s.bindings[row] = {prefix, prefixLength};
+        s.boundAs[row] = ++s.boundRows;
+      }
       return;
     }
   }
 }
 
-bool IsAtCurrentPath(const XmlScanner& s, const XmlPathRecord& record) {
-  return record.path != nullptr && s.path.depth > 0 &&
-         SameBytes(record.path, record.pathLength, s.path.text, s.path.length);
+// Appends separator and name to the current path, the bytes before `colon`
+// (the name's first ':', or `length` for none) rewritten to the table prefix
+// when bound. Gives the row used, or -1; kXmlRowNotLookedUp when no record
+// agrees, for then the exact length does not matter and the prefix is not
+// looked up.
+int AppendName(XmlScanner& s, char separator, const char* name, size_t length, size_t colon) {
+  if (s.matcher.agreeing == 0) {
+    s.matcher.pathLength += 1 + length;
+    return kXmlRowNotLookedUp;
+  }
+  int row = colon < length ? FindBoundRow(s, name, colon) : -1;
+  if (row < 0) {
+    XmlMatcherAppend(&s.matcher, {separator, "", 0, name, length});
+  } else {
+    const XmlNamespaceRow& r = XmlNamespaceTable[row];
+    XmlMatcherAppend(&s.matcher,
+                     {separator, r.tablePrefix, r.tablePrefixLength, name + colon, length - colon});
+  }
+  return row;
+}
+
+size_t ColonIn(const char* name, size_t length) {
+  const void* colon = std::memchr(name, ':', length);
+  return colon == nullptr ? length : static_cast<const char*>(colon) - name;
+}
+
+// Appends separator and a name of an attribute part.
+void AppendPart(XmlScanner& s, char separator, const char* name, size_t length) {
+  if (s.matcher.agreeing == 0) {
+    s.matcher.pathLength += 1 + length;
+    return;
+  }
+  AppendName(s, separator, name, length, ColonIn(name, length));
 }
 
 // Only the first value noted at a path reaches its record, and a record's
 // status is 0 exactly while nothing has been noted, so the record itself is
 // the whole value list.
 void RecordText(XmlScanner& s, uint32_t offset, uint32_t length) {
-  if (length == 0)
+  if (length == 0 || s.open.depth == 0)
     return;
-  for (uint32_t i = 0; i < s.recordCount; ++i) {
-    XmlPathRecord& r = s.records[i];
-    if (!IsAtCurrentPath(s, r))
-      continue;
-    if (r.status == XML_PATH_ABSENT) {
-      r.valueOffset = offset;
-      r.valueLength = length;
-    }
-    r.status = XML_PATH_TEXT;
+  XmlPathRecord* r = XmlMatcherFind(&s.matcher, false);
+  if (r == nullptr)
     return;
+  if (r->status == XML_PATH_ABSENT) {
+    r->valueOffset = offset;
+    r->valueLength = length;
   }
+  r->status = XML_PATH_TEXT;
 }
 
 int32_t MarkEmpty(XmlScanner& s, int32_t status, uint32_t offset) {
-  if (s.path.depth == 0)
+  if (s.open.depth == 0)
     return XML_ERR_QUERY;
-  for (uint32_t i = 0; i < s.recordCount; ++i) {
-    XmlPathRecord& r = s.records[i];
-    if (r.status != XML_PATH_ABSENT || !IsAtCurrentPath(s, r))
-      continue;
-    r.valueOffset = offset;
-    r.valueLength = 0;
-    r.status = status;
-    break;
+  XmlPathRecord* r = XmlMatcherFind(&s.matcher, true);
+  if (r != nullptr) {
+    r->valueOffset = offset;
+    r->valueLength = 0;
+    r->status = status;
   }
   return XML_OK;
 }
 
-// Appends separator and name, the name's prefix rewritten to the table
-// prefix when it is bound. The root name goes in as it stands.
-int32_t PushName(XmlScanner& s, char separator, const char* name, uint32_t length,
-                 bool opensElement) {
-  XmlCurrentPath& path = s.path;
-  if (path.depth == 0) {
-    if (length < 3 || std::memcmp(name, "cmd", 3) != 0)
-      return XML_ERR_ROOT;
-    bool ok = XmlCurrentPathOpenComponent(&path) && XmlCurrentPathAppend(&path, name, length);
-    return ok ? XML_OK : XML_ERR_NO_MEMORY;
+// Opens an element's component: "/" and its name, the prefix rewritten when
+// bound. The root's name goes in as it stands, without separator.
+int32_t PushElement(XmlScanner& s, uint32_t nameAt, uint32_t length, uint32_t colon) {
+  const char* name = s.document + nameAt;
+  XmlOpenElement element = {s.matcher.pathLength, nameAt, length, colon, -1, s.boundRows};
+  if (s.open.depth == 0 && (length < 3 || std::memcmp(name, "cmd", 3) != 0))
+    return XML_ERR_ROOT;
+  if (!XmlOpenElementsPush(&s.open, element))
+    return XML_ERR_NO_MEMORY;
+  if (s.open.depth == 1) {
+    XmlMatcherAppend(&s.matcher, {0, "", 0, name, length});
+    return XML_OK;
   }
-  if (opensElement && !XmlCurrentPathOpenComponent(&path))
-    return XML_ERR_NO_MEMORY;
-  if (!XmlCurrentPathAppend(&path, &separator, 1))
-    return XML_ERR_NO_MEMORY;
-  const char* colon = static_cast<const char*>(std::memchr(name, ':', length));
-  const XmlNamespaceRow* row = colon == nullptr ? nullptr : FindBoundRow(s, name, colon - name);
-  bool ok = row == nullptr
-                ? XmlCurrentPathAppend(&path, name, length)
-                : XmlCurrentPathAppend(&path, row->tablePrefix, row->tablePrefixLength) &&
-                      XmlCurrentPathAppend(&path, colon, length - (colon - name));
-  return ok ? XML_OK : XML_ERR_NO_MEMORY;
+  XmlOpenElementsTop(&s.open).row = static_cast<int8_t>(AppendName(s, '/', name, length, colon));
+  return XML_OK;
 }
 
-// Closes the open element named `length` bytes at `nameAt` in the document.
-// The end tag is resolved with the bindings in force now, which may differ
-// from those its start tag's name was pushed with.
-int32_t PopElement(XmlScanner& s, uint32_t nameAt, uint32_t length) {
-  size_t componentLength = 0;
-  const char* component = XmlCurrentPathComponent(&s.path, &componentLength);
-  const char* name = s.document + nameAt;
-  size_t nameLength = length;
-  const char* colon = static_cast<const char*>(std::memchr(name, ':', nameLength));
-  const XmlNamespaceRow* row = colon == nullptr ? nullptr : FindBoundRow(s, name, colon - name);
-  if (row != nullptr) {
-    if (componentLength < row->tablePrefixLength ||
-        std::memcmp(component, row->tablePrefix, row->tablePrefixLength) != 0) {
-      return XML_ERR_END_TAG;
-    }
-    component += row->tablePrefixLength;
-    componentLength -= row->tablePrefixLength;
-    nameLength -= colon - name;
-    name = colon;
+// The open element's name as it went into the path: a head (the table
+// prefix, or nothing) and a tail from the document.
+struct XmlPathName {
+  const char* head;
+  size_t headLength;
+  const char* tail;
+  size_t tailLength;
+};
+
+XmlPathName PathNameOf(const XmlScanner& s, const XmlOpenElement& e) {
+  const char* name = s.document + e.nameAt;
+  int found = e.row;
+  if (found == kXmlRowNotLookedUp)
+    found = e.colon < e.nameLength ? FindBoundRowAsOf(s, name, e.colon, e.boundRows) : -1;
+  if (found < 0)
+    return {"", 0, name, e.nameLength};
+  const XmlNamespaceRow& row = XmlNamespaceTable[found];
+  return {row.tablePrefix, row.tablePrefixLength, name + e.colon, e.nameLength - e.colon};
+}
+
+// Whether `count` bytes of the name from `from` on equal `bytes`.
+bool PathNameHas(const XmlPathName& n, size_t from, const char* bytes, size_t count) {
+  if (from > n.headLength + n.tailLength || count > n.headLength + n.tailLength - from)
+    return false;
+  if (from < n.headLength) {
+    size_t inHead = n.headLength - from < count ? n.headLength - from : count;
+    if (std::memcmp(n.head + from, bytes, inHead) != 0)
+      return false;
+    from += inHead;
+    bytes += inHead;
+    count -= inHead;
   }
-  // Cutting at white space drops the attribute part of the component and
-  // any blank before the end tag's ">".
-  if (!SameBytes(component, UntilWhiteSpace(component, componentLength), name,
-                 UntilWhiteSpace(name, nameLength))) {
-    return XML_ERR_END_TAG;
-  }
-  if (s.path.depth > 1) {
-    XmlCurrentPathCloseComponent(&s.path);
+  return std::memcmp(n.tail + (from - n.headLength), bytes, count) == 0;
+}
+
+// Removes the open element whose end tag (or self-closing start tag) names
+// it `length` bytes at `nameAt`, once the name has matched.
+int32_t FinishPop(XmlScanner& s, uint32_t nameAt, uint32_t length) {
+  if (s.open.depth > 1) {
+    XmlMatcherTruncate(&s.matcher, XmlOpenElementsTop(&s.open).cut);
+    --s.open.depth;
     return XML_OK;
   }
   // The root closes only with exactly "</cmd>": not "</cmd >", not "<cmd/>".
   bool exact = length >= 3 && std::memcmp(s.document + nameAt, "cmd", 3) == 0 &&
                nameAt + 3 < s.length && s.document[nameAt + 3] == '>';
   return exact ? kRootClosed : XML_ERR_ROOT;
+}
+
+// Closes the open element named `length` bytes at `nameAt` in the document.
+// The end tag is resolved with the bindings in force now, which may differ
+// from those its start tag's name was pushed with.
+int32_t PopElement(XmlScanner& s, uint32_t nameAt, uint32_t length) {
+  const XmlOpenElement& top = XmlOpenElementsTop(&s.open);
+  // With no prefix bound since the start tag, the same bytes mean the same
+  // name in the path.
+  if (top.boundRows == s.boundRows && top.nameLength == length &&
+      std::memcmp(s.document + top.nameAt, s.document + nameAt, length) == 0) {
+    return FinishPop(s, nameAt, length);
+  }
+  // The component is the path name, then (after a blank) an attribute part:
+  // cutting it at white space leaves the path name alone.
+  XmlPathName component = PathNameOf(s, top);
+  size_t from = 0;
+  const char* name = s.document + nameAt;
+  size_t nameLength = length;
+  size_t colon = ColonIn(name, nameLength);
+  int row = colon < nameLength ? FindBoundRow(s, name, colon) : -1;
+  if (row >= 0) {
+    const XmlNamespaceRow& r = XmlNamespaceTable[row];
+    if (!PathNameHas(component, 0, r.tablePrefix, r.tablePrefixLength))
+      return XML_ERR_END_TAG;
+    from = r.tablePrefixLength;
+    name += colon;
+    nameLength -= colon;
+  }
+  // Cutting the end tag's name at white space drops any blank before its ">".
+  size_t cut = UntilWhiteSpace(name, nameLength);
+  if (component.headLength + component.tailLength - from != cut ||
+      !PathNameHas(component, from, name, cut)) {
+    return XML_ERR_END_TAG;
+  }
+  return FinishPop(s, nameAt, length);
 }
 
 // Reads attributes from `at` to `textEnd`, the end of the tag text (before
@@ -234,13 +326,9 @@ int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
     if (declaresNamespace) {
       BindPrefix(s, d + at + 6, nameEnd - (at + 6), d + open + 1, close - (open + 1));
     } else {
-      int32_t result = PushName(s, ' ', d + at, nameEnd - at, false);
-      if (result != XML_OK)
-        return result;
+      AppendPart(s, ' ', d + at, nameEnd - at);
       RecordText(s, open, close + 1 - open);
-      result = PushName(s, '=', d + open, close + 1 - open, false);
-      if (result != XML_OK)
-        return result;
+      AppendPart(s, '=', d + open, close + 1 - open);
     }
 
     uint32_t next = SkipWhiteSpace(d, after, textEnd);
@@ -254,19 +342,38 @@ int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
   }
 }
 
-// A start tag from its "<" at `at` to its ">" at `close`.
-int32_t OpenElement(XmlScanner& s, uint32_t at, uint32_t close) {
+// A start tag from its "<" at `at`; leaves `*p` on its ">". One pass over
+// the name finds its end, its first ':' and, when no attribute follows, the
+// tag's ">".
+int32_t OpenElement(XmlScanner& s, uint32_t at, uint32_t* p) {
   const char* d = s.document;
+  const uint32_t n = s.length;
+  const uint32_t nameAt = at + 1;
+  uint32_t colon = UINT32_MAX;
+  uint32_t i = nameAt;
+  for (; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(d[i]);
+    if (!kNameStops.stops[c])
+      continue;
+    if (c != ':')
+      break;
+    if (colon == UINT32_MAX)
+      colon = i - nameAt;
+  }
+  uint32_t close = i < n && d[i] == '>' ? i : FindByte(d, i, n, '>');
+  if (close == n)
+    return XML_ERR_UNTERMINATED;
+  *p = close;
   bool selfClosing = d[close - 1] == '/';
   uint32_t textEnd = selfClosing ? close - 1 : close;
-  uint32_t nameAt = at + 1;
-  uint32_t nameEnd = nameAt;
-  while (nameEnd < textEnd && !IsWhiteSpace(d[nameEnd]))
-    ++nameEnd;
+  uint32_t nameEnd = i < textEnd ? i : textEnd;
+  uint32_t nameLength = nameEnd - nameAt;
+  if (colon > nameLength)
+    colon = nameLength;
 
   // The name goes in before the attributes are read, so a prefix this tag
   // declares does not apply to its own name.
-  int32_t result = PushName(s, '/', d + nameAt, nameEnd - nameAt, true);
+  int32_t result = PushElement(s, nameAt, nameLength, colon);
   if (result != XML_OK)
     return result;
   uint32_t attributes = SkipWhiteSpace(d, nameEnd, textEnd);
@@ -278,15 +385,38 @@ int32_t OpenElement(XmlScanner& s, uint32_t at, uint32_t close) {
   if (!selfClosing)
     return XML_OK;
   MarkEmpty(s, XML_PATH_EMPTY_SELF_CLOSING, close + 1);
-  return PopElement(s, nameAt, nameEnd - nameAt);
+  return PopElement(s, nameAt, nameLength);
 }
 
-// An end tag from its "<" at `at` to its ">" at `close`.
-int32_t CloseElement(XmlScanner& s, uint32_t at, uint32_t close) {
+// An end tag from its "<" at `at`; leaves `*p` on its ">". The end tag of
+// the open element, written as its start tag was, is known without a
+// search for its ">".
+int32_t CloseElement(XmlScanner& s, uint32_t at, uint32_t* p) {
+  const char* d = s.document;
+  const uint32_t n = s.length;
+  const uint32_t nameAt = at + 2;
+  if (s.open.depth > 0) {
+    const XmlOpenElement& top = XmlOpenElementsTop(&s.open);
+    // The start tag's name holds no ">", so a ">" right after the same
+    // bytes is the first one.
+    if (n - nameAt > top.nameLength && d[nameAt + top.nameLength] == '>' &&
+        XmlSameBytes(d + nameAt, d + top.nameAt, top.nameLength)) {
+      *p = nameAt + top.nameLength;
+      MarkEmpty(s, XML_PATH_EMPTY_END_TAG, at);
+      // With no prefix bound since the start tag, the same bytes mean the
+      // same name in the path.
+      if (top.boundRows == s.boundRows)
+        return FinishPop(s, nameAt, top.nameLength);
+      return PopElement(s, nameAt, top.nameLength);
+    }
+  }
+  uint32_t close = FindByte(d, nameAt, n, '>');
+  if (close == n)
+    return XML_ERR_UNTERMINATED;
+  *p = close;
   int32_t result = MarkEmpty(s, XML_PATH_EMPTY_END_TAG, at);
   if (result != XML_OK)
     return result;
-  uint32_t nameAt = at + 2;
   if (close == nameAt)
     return XML_ERR_QUERY;
   return PopElement(s, nameAt, close - nameAt);
@@ -300,6 +430,10 @@ int32_t HandleMarkup(XmlScanner& s, uint32_t* p) {
   if (at + 1 >= n)
     return XML_ERR_MARKUP;
   char kind = d[at + 1];
+  if (kind == '/')
+    return CloseElement(s, at, p);
+  if (IsAsciiLetter(kind))
+    return OpenElement(s, at, p);
 
   if (kind == '!') {
     if (n - at < 3 || d[at + 2] == '>')
@@ -312,20 +446,16 @@ int32_t HandleMarkup(XmlScanner& s, uint32_t* p) {
       *p = end + 2;
       return XML_OK;
     }
-  } else if (kind != '?' && kind != '/' && !IsAsciiLetter(kind)) {
+  } else if (kind != '?') {
     return XML_ERR_MARKUP;
   }
-  // A plain search: a ">" inside an attribute value or a comment ends the
-  // tag there.
+  // Declaration, processing instruction, comment, DOCTYPE: a plain search,
+  // so a ">" inside a comment ends it there.
   uint32_t close = FindByte(d, at + 2, n, '>');
   if (close == n)
     return XML_ERR_UNTERMINATED;
   *p = close;
-  if (kind == '/')
-    return CloseElement(s, at, close);
-  if (IsAsciiLetter(kind))
-    return OpenElement(s, at, close);
-  return XML_OK;  // declaration, processing instruction, comment, DOCTYPE
+  return XML_OK;
 }
 
 // Text from its first byte at `*p` to the next "<", less trailing white
@@ -356,8 +486,11 @@ int32_t Scan(XmlScanner& s) {
 
   // Reaching the end before "</cmd>" is no error: the answers stand.
   for (uint32_t p = 0; p < n; ++p) {
-    if (IsWhiteSpace(d[p]))
-      continue;
+    if (IsWhiteSpace(d[p])) {
+      p = SkipWhiteSpace(d, p + 1, n);
+      if (p == n)
+        break;
+    }
     int32_t result = d[p] == '<' ? HandleMarkup(s, &p) : HandleText(s, &p);
     if (result == kRootClosed)
       return XML_OK;
@@ -381,15 +514,20 @@ int32_t XmlEvaluateQuery(XmlPathQuery* query) {
     r.valueLength = 0;
     r.status = XML_PATH_ABSENT;
   }
-  XmlScanner s{};
+  XmlScanner s;
   s.document = query->document;
   s.length = query->documentLength;
-  s.records = query->records;
-  s.recordCount = query->recordCount;
-  if (!XmlCurrentPathInit(&s.path))
+  for (XmlPrefixBinding& b : s.bindings)
+    b = {nullptr, 0};
+  s.boundRows = 0;
+  for (uint8_t& order : s.boundAs)
+    order = 0;
+  XmlOpenElementsInit(&s.open);
+  if (!XmlMatcherInit(&s.matcher, query->records, query->recordCount))
     return XML_ERR_NO_MEMORY;
   int32_t result = Scan(s);
-  XmlCurrentPathRelease(&s.path);
+  XmlOpenElementsRelease(&s.open);
+  XmlMatcherRelease(&s.matcher);
   return result;
 }
 

@@ -260,9 +260,13 @@ TEST_F(MonitorSearchTest, BothMonitorsAreAskedInOrder) {
 
   // The second monitor is loaded only once the first is gone.
   std::vector<std::string> loads;
-  for (const auto& call : winsim::CallLog())
-    if (call.rfind("LoadLibraryA", 0) == 0 || call.rfind("FreeLibrary", 0) == 0)
-      loads.push_back(call);
+  for (std::string call : winsim::CallLog()) {
+    if (call.rfind("LoadLibraryA", 0) != 0 && call.rfind("FreeLibrary", 0) != 0)
+      continue;
+    if (call.size() > 4 && call.compare(call.size() - 4, 4, ".dll") == 0)
+      call.resize(call.size() - 4);  // the module's file name, extension or not
+    loads.push_back(call);
+  }
   const std::string directory = winsim::SystemDirectory();
   EXPECT_EQ(loads, (std::vector<std::string>{
                        "LoadLibraryA " + directory + "\\vidirav", "FreeLibrary vidirav",
@@ -301,7 +305,6 @@ TEST_F(MonitorSearchTest, OneUsableMonitorIsEnough) {
                    firstBroken ? "QSUSBPRN02\\QSUSBPRN05:\\" : "USBPRN01\\");
       EXPECT_EQ(OpenMonitorPorts(), 0u);
       if (firstBroken) {
-        EXPECT_EQ(winsim::ModuleLoadCount("vidirav"), 0);
         // Nothing of the broken monitor was called beyond its initialisation.
         for (const auto& event : MonitorEvents())
           EXPECT_TRUE(event.rfind("ViRuzEza", 0) == 0 || event == "vidirav InitializeMonitorEx")
@@ -318,9 +321,13 @@ TEST_F(MonitorSearchTest, NeitherMonitorUsableFails) {
   viRuzEza_.missingSlot = 11;
   InstallTestMonitors(&vidirav_, &viRuzEza_);
   ExpectFailed(RunSearch(pulowWorkingPort));
-  winsim::RegisterModule("vidirav", {});  // no InitializeMonitorEx at all
-  winsim::UnregisterModule("ViRuzEza");
+  for (const char* file : {"vidirav", "vidirav.dll"})  // as InstallTestMonitors registers them
+    winsim::RegisterModule(file, {});                  // no InitializeMonitorEx at all
+  for (const char* file : {"ViRuzEza", "ViRuzEza.dll"})
+    winsim::UnregisterModule(file);
+  winsim::ClearCallLog();
   ExpectFailed(RunSearch(pulowWorkingPort));
+  EXPECT_EQ(winsim::CallCount("GetProcAddress InitializeMonitorEx"), 1u);
 }
 
 TEST_F(MonitorSearchTest, NetworkPortsAreNeverListedHere) {

@@ -72,6 +72,7 @@ TEST_F(OpenPortTest, FailedVersionQueryGivesFailed) {
   winsim::FailVersionQuery(true);
   EXPECT_EQ(puOpenPort("USB001", 0), nullptr);
   EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
+  winsim::FailVersionQuery(false);
   ExpectNothingLeftBehind();
 }
 
@@ -156,8 +157,10 @@ TEST_F(OpenPortTest, EveryAllocationFailureIsCleanAndReportsNoMemory) {
     ASSERT_EQ(handle, nullptr);
     bool injected = winsim::HeapAllocations() >= n;
     ExpectNothingLeftBehind();
-    if (!injected)
+    if (!injected) {
+      winsim::FailNthAllocation(0);  // it never fired: still armed
       break;
+    }
     // The handle, the two system-directory paths of the device services and
     // the port name copy come first; later allocations belong to the
     // transport, which reports its own codes.

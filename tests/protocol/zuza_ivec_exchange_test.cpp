@@ -181,6 +181,31 @@ TEST_F(ZuzaIvecExchangeTest, AFailedEndOfJobResetsThePort) {
   }
 }
 
+// A printer that stops taking writes once it has the ZUZA request: the
+// EndJob write stays outstanding, so the port is reset, and the refresh
+// after the failure settles that write and closes the device file.
+TEST_F(ZuzaIvecExchangeTest, AnEndOfJobNeverWrittenResetsAndRefreshes) {
+  struct StallAfterRequest : IvecEngine {
+    void OnWrite(simprinter::PrinterCore& printer, const uint8_t* data, size_t bytes) override {
+      IvecEngine::OnWrite(printer, data, bytes);
+      if (simprinter::LooksLikeZuzaRequest(data, bytes))
+        usb->SetWriteTiming(winsim::IoTiming::Never());
+    }
+    simprinter::UsbPrinter* usb = nullptr;
+  };
+  auto stalling = std::make_shared<StallAfterRequest>();
+  stalling->usb = printer_;
+  printer_->SetProtocol(stalling);
+  Open(kIvecPrinterId);
+  EXPECT_EQ(Get(), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_TIMEOUT) << "the write's own code";
+  EXPECT_EQ(WrittenTexts().size(), 3u) << "EndJob never reached the printer";
+  EXPECT_EQ(printer_->SoftResets(), 1u);
+  EXPECT_FALSE(stalling->InJob()) << "the reset ended the job";
+  EXPECT_TRUE(Refreshed());
+  EXPECT_EQ(handle_->jobId[0], '4') << "a request never written leaves the job id";
+}
+
 // A printer whose device ID cannot be read is taken for one without IVEC.
 TEST_F(ZuzaIvecExchangeTest, UnreadableDeviceIdMeansNoJob) {
   Open(kIvecPrinterId);

@@ -43,10 +43,15 @@ TEST_F(PortMutexNameTest, ChecksumAgreesWithZlibOnRandomNames) {
     std::string name(1 + random() % 300, ' ');
     for (char& c : name)
       c = static_cast<char>(1 + random() % 255);
+    // The system's conversion from the ANSI code page, as UTF-16LE bytes.
+    std::vector<WCHAR> wide(name.size() + 1);
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, name.c_str(), -1, wide.data(),
+                                  static_cast<int>(wide.size())),
+              static_cast<int>(wide.size()));
     std::vector<unsigned char> utf16;
-    for (char c : name) {
-      utf16.push_back(static_cast<unsigned char>(c));  // ANSI byte as UTF-16 unit
-      utf16.push_back(0);
+    for (size_t i = 0; i < name.size(); ++i) {
+      utf16.push_back(static_cast<unsigned char>(wide[i] & 0xFF));
+      utf16.push_back(static_cast<unsigned char>(wide[i] >> 8));
     }
     uLong expected = adler32(adler32(0, nullptr, 0), utf16.data(), static_cast<uInt>(utf16.size()));
     uint32_t checksum = 0;

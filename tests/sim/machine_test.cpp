@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/sim_fixture.h"
+#include "win32/clock.h"
 
 namespace {
 
@@ -17,11 +18,32 @@ int Answer() {
 
 TEST_F(MachineTest, TickCountWrapsAfter32Bits) {
   winsim::SetTickCount(0xFFFFFFF0u);
-  DWORD start = GetTickCount();
+  DWORD start = GetTickCount();  // and a millisecond passes
   Sleep(0x20);
-  EXPECT_EQ(GetTickCount(), 0x10u);
-  EXPECT_EQ(static_cast<DWORD>(GetTickCount() - start), 0x20u) << "elapsed time survives the wrap";
+  DWORD end = GetTickCount();
+  EXPECT_EQ(end, 0x11u);
+  EXPECT_EQ(static_cast<DWORD>(end - start), 0x21u) << "elapsed time survives the wrap";
   EXPECT_EQ(winsim::TotalSlept(), 0x20u);
+}
+
+// Code that polls the tick without sleeping ends, as it would on Windows
+// where time passes between calls; what falls due meanwhile happens.
+TEST_F(MachineTest, TheClockMovesForCodeThatWatchesTheTick) {
+  bool fired = false;
+  winsim::ScheduleAt(winsim::Now() + 40, [&] { fired = true; });
+  const uint64_t before = winsim::Now();
+  uint32_t reads = 0;
+  auto tick = [&] {
+    ++reads;
+    return GetTickCount();
+  };
+  const DWORD start = tick();
+  while (tick() - start < 100) {
+  }
+  EXPECT_EQ(reads, 101u) << "the start and one read per millisecond";
+  EXPECT_EQ(winsim::Now() - before, 101 * winsim::kTickReadCostMs);
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(winsim::TotalSlept(), 0u);
 }
 
 TEST_F(MachineTest, ModulesLoadOnlyByFullPathIntoTheSystemDirectory) {
@@ -65,6 +87,38 @@ TEST_F(MachineTest, HeapFailsTheChosenAllocationOnly) {
   ExpectNothingLeftBehind();
 }
 
+// Rules of Windows the library must not be spared, though it keeps them
+// today: garbage in blocks asked for without GMEM_ZEROINIT, no waiting on a
+// file mapping, no waking from Sleep(INFINITE), the ANSI code page's own
+// letters.
+TEST_F(MachineTest, WindowsRulesOutsideWhatTheLibraryDoes) {
+  auto* unset = static_cast<unsigned char*>(GlobalAlloc(GMEM_FIXED, 8));
+  ASSERT_NE(unset, nullptr);
+  EXPECT_NE(unset[0] | unset[7], 0) << "only GMEM_ZEROINIT promises zeros";
+  GlobalFree(unset);
+
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, nullptr);
+  EXPECT_EQ(WaitForSingleObject(mapping, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  CloseHandle(mapping);
+
+  tlmpu_test::ExpectDeadlocks(1);
+  const uint64_t before = winsim::Now();
+  Sleep(INFINITE);
+  EXPECT_EQ(winsim::CallCount("deadlock"), 1u);
+  EXPECT_EQ(winsim::Now(), before);
+
+  WCHAR wide[5] = {};
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, "\x80\x81\x9f\xe9", -1, wide, 5), 5);
+  EXPECT_EQ(wide[0], 0x20AC);  // the euro sign
+  EXPECT_EQ(wide[1], 0x0081);  // unassigned: the control character of its value
+  EXPECT_EQ(wide[2], 0x0178);
+  EXPECT_EQ(wide[3], 0x00E9);
+  char text[] = "a\x9a\xe9\xff\xf7";
+  EXPECT_STREQ(CharUpperA(text), "A\x8a\xc9\x9f\xf7");
+  ExpectNothingLeftBehind();
+}
+
 TEST_F(MachineTest, EventWaitsRunOnTheVirtualClock) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   uint64_t start = winsim::Now();
@@ -74,6 +128,7 @@ TEST_F(MachineTest, EventWaitsRunOnTheVirtualClock) {
   EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
   ResetEvent(event);
   // Nothing will ever signal it: a real process would hang; here it is reported.
+  tlmpu_test::ExpectDeadlocks(1);
   EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_FAILED);
   EXPECT_EQ(winsim::CallCount("deadlock"), 1u);
   CloseHandle(event);

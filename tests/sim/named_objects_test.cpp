@@ -5,7 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
-#include <set>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,7 +70,6 @@ TEST_F(NamedObjectsTest, NamesAreKeptApartAndStayInTheirNamespace) {
   const std::vector<std::string> names = {
       "Global\\objectfilemutex_tlmshare-USB001-0b98017c",
       "Global\\objectfilemutex_tlmshare-USB001:-0b98017c",
-      "a\\b",
       "a_b",
       "a%5Cb",
       "a:b",
@@ -78,16 +77,16 @@ TEST_F(NamedObjectsTest, NamesAreKeptApartAndStayInTheirNamespace) {
       "../../escape",
       "..",
       ".",
-      "Global\\..\\..\\escape",
-      std::string(300, 'n'),
-      std::string(300, 'n') + "x",
-      std::string(120, '\\'),
+      "Global\\..",
+      std::string(260, 'n'),  // MAX_PATH characters: the longest name there is
+      std::string(259, 'n') + "x",
+      "Global\\" + std::string(253, '.'),
+      "Global\\" + std::string(252, '.') + "/",
   };
-  // Object files, checked to lie directly inside a namespace's directory.
+  // Object files must lie directly inside a namespace's directory.
   namespace fs = std::filesystem;
   const fs::path root = winsim::NamedObjectRoot();
-  auto objectFiles = [&] {
-    std::set<fs::path> files;
+  auto expectOnlyNamespaceFiles = [&] {
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       fs::path relative = fs::relative(entry.path(), root);
       const std::string top = relative.begin()->string();
@@ -97,18 +96,16 @@ TEST_F(NamedObjectsTest, NamesAreKeptApartAndStayInTheirNamespace) {
         EXPECT_EQ(relative, top) << "no directory below a namespace";
       } else if (relative != "namespace.lock") {
         EXPECT_EQ(std::distance(relative.begin(), relative.end()), 2) << relative;
-        files.insert(relative);
       }
     }
-    return files;
   };
-  const std::set<fs::path> before = objectFiles();
+  const size_t heldBefore = winsim::HeldNamedObjects();
   std::vector<HANDLE> handles;
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     handles.push_back(NewMutex(name));
     ASSERT_NE(handles.back(), nullptr);
-    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(GetLastError(), 0u) << "a new object: no other name led to it";
   }
   for (const auto& name : names) {
     SCOPED_TRACE(name);
@@ -116,14 +113,49 @@ TEST_F(NamedObjectsTest, NamesAreKeptApartAndStayInTheirNamespace) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     CloseHandle(again);
   }
-  size_t added = 0;
-  for (const auto& file : objectFiles())
-    added += before.count(file) == 0 ? 1 : 0;
-  EXPECT_EQ(added, names.size()) << "one file per object, none outside the root";
+  expectOnlyNamespaceFiles();
+  EXPECT_EQ(winsim::HeldNamedObjects(), heldBefore + names.size())
+      << "one object per name, all under the root";
   for (HANDLE handle : handles)
     CloseHandle(handle);
   for (const auto& name : names)
     EXPECT_FALSE(winsim::NamedMutexExists(name)) << name;
+  EXPECT_EQ(winsim::HeldNamedObjects(), heldBefore);
+  ExpectNothingLeftBehind();
+}
+
+// As Windows does: a '\' after the namespace prefix names a directory of
+// the object namespace that does not exist, and a name is at most MAX_PATH
+// characters, its prefix included.
+TEST_F(NamedObjectsTest, NamesWindowsRefusesAreRefused) {
+  struct Case {
+    std::string name;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"a\\b", ERROR_PATH_NOT_FOUND},
+      {"\\a", ERROR_PATH_NOT_FOUND},
+      {"Global\\a\\b", ERROR_PATH_NOT_FOUND},
+      {"Local\\a\\b", ERROR_PATH_NOT_FOUND},
+      {"Global\\..\\..\\escape", ERROR_PATH_NOT_FOUND},
+      {"Global\\objectfilemutex_tlmshare-\\\\srv\\p-0b98017c", ERROR_PATH_NOT_FOUND},
+      {std::string(120, '\\'), ERROR_PATH_NOT_FOUND},
+      {std::string(261, 'n'), ERROR_FILENAME_EXCED_RANGE},
+      {"Global\\" + std::string(254, 'n'), ERROR_FILENAME_EXCED_RANGE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_EQ(NewMutex(c.name), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(NewMapping(c.name, 8), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, c.name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(CreateEventA(nullptr, TRUE, FALSE, c.name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_EQ(winsim::HeldNamedObjects(), 0u);
   ExpectNothingLeftBehind();
 }
 
@@ -190,6 +222,8 @@ TEST_F(NamedObjectsTest, OwnershipBelongsToOneThreadAndIsRecursive) {
   EXPECT_FALSE(ReleaseMutex(mutex));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
   EXPECT_EQ(WaitFromOtherThread(mutex, 0), WAIT_OBJECT_0);  // that thread ended owning it
+  EXPECT_EQ(WaitForSingleObject(alias, 0), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(mutex));
 
   // Created owned, the creator owns it; an existing mutex ignores the request.
   HANDLE initial = NewMutex("initial", TRUE);
@@ -293,6 +327,71 @@ TEST_F(NamedObjectsTest, AnOwnerThatDiesLeavesTheMutexAbandoned) {
   EXPECT_EQ(next.Send("mutex Global\\guard"), "ok 183");
   EXPECT_EQ(next.Send("wait Global\\guard 0"), "ok 0");
   CloseHandle(mutex);
+  ExpectNothingLeftBehind();
+}
+
+// Ownership belongs to a thread: a thread that ends owning a mutex leaves it
+// abandoned for the next owner, named or not.
+TEST_F(NamedObjectsTest, AnOwnerThreadThatEndsLeavesTheMutexAbandoned) {
+  for (const char* name : {"ended", ""}) {
+    SCOPED_TRACE(name);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name[0] != '\0' ? name : nullptr);
+    EXPECT_EQ(WaitFromOtherThread(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED);
+    EXPECT_EQ(WaitFromOtherThread(mutex, 0), WAIT_TIMEOUT) << "this thread owns it now";
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(WaitFromOtherThread(mutex, 0), WAIT_OBJECT_0) << "no longer abandoned";
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED) << "that thread ended owning it";
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+  }
+  ExpectNothingLeftBehind();
+}
+
+// Closing its last handle does not release a mutex: while another process
+// holds the object it stays owned until its owner thread (or process) ends.
+TEST_F(NamedObjectsTest, OwnershipOutlivesTheOwnersLastHandle) {
+  SimChild child;
+  ASSERT_EQ(child.Send("mutex Global\\kept"), "ok 0");
+  std::promise<void> closed, mayEnd;
+  std::thread owner([&] {
+    HANDLE mutex = NewMutex("Global\\kept");
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(mutex));
+    closed.set_value();
+    mayEnd.get_future().wait();
+  });
+  closed.get_future().wait();
+  EXPECT_EQ(winsim::OpenKernelHandles(), baseline_.kernelHandles);
+  EXPECT_EQ(child.Send("wait Global\\kept 0"), "ok 258") << "still owned by a live thread";
+  HANDLE again = NewMutex("Global\\kept");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT);
+  mayEnd.set_value();
+  owner.join();
+  EXPECT_EQ(child.Send("wait Global\\kept 0"), "ok 128") << "its owner ended";
+  EXPECT_EQ(child.Send("release Global\\kept"), "ok");
+
+  // The same across processes: the child owns it and drops its only handle.
+  ASSERT_EQ(child.Send("wait Global\\kept 0"), "ok 0");
+  ASSERT_EQ(child.Send("drop Global\\kept"), "ok");
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(child.Send("exit"), "ok");
+  child.Kill();
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(again));
+  CloseHandle(again);
+
+  // With no other holder the object goes with its last handle, owned or not.
+  HANDLE solo = NewMutex("Global\\solo", TRUE);
+  EXPECT_TRUE(CloseHandle(solo));
+  EXPECT_FALSE(winsim::NamedMutexExists("Global\\solo"));
+  solo = NewMutex("Global\\solo");
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(WaitFromOtherThread(solo, 0), WAIT_OBJECT_0) << "a new mutex, not the owned one";
+  EXPECT_EQ(WaitForSingleObject(solo, 0), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(solo));
+  CloseHandle(solo);
   ExpectNothingLeftBehind();
 }
 

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "printer/virtual_printer.h"
 #include "support/sim_fixture.h"
@@ -22,6 +24,7 @@ using winsim::IoTiming;
 constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kFlags = FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL;
 constexpr DWORD kShareBoth = winsim::kFileShareRead | winsim::kFileShareWrite;
+constexpr ULONG_PTR kStatusPending = 0x103;  // STATUS_PENDING, what a record reads while pending
 
 HANDLE OpenDevice(const std::string& path, DWORD share = 0, DWORD access = kAccess,
                   DWORD flags = kFlags) {
@@ -364,6 +367,127 @@ TEST_F(UsbDriverTest, ClosingAFileCancelsWhatIsPending) {
   EXPECT_FALSE(CloseHandle(file));
 }
 
+// CancelIo ends only what the calling thread issued; closing the file ends
+// every request, and a thread that ends takes its requests with it.
+TEST_F(UsbDriverTest, CancelIoEndsTheCallingThreadsRequestsOnly) {
+  printer_->SetWriteTiming(IoTiming::Never());
+  HANDLE file = OpenDevice(printer_->DevicePath());
+  DWORD count;
+  Io mine, theirs, leaving;
+  EXPECT_FALSE(WriteFile(file, "m", 1, &count, &mine.record));
+  std::promise<void> issued, mayEnd;
+  std::thread other([&] {
+    EXPECT_FALSE(WriteFile(file, "t", 1, &count, &theirs.record));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    issued.set_value();
+    mayEnd.get_future().wait();
+  });
+  issued.get_future().wait();
+
+  EXPECT_TRUE(CancelIo(file));
+  EXPECT_EQ(Result(file, mine), -ERROR_OPERATION_ABORTED);
+  EXPECT_EQ(Result(file, theirs), -ERROR_IO_INCOMPLETE) << "another live thread's request";
+  EXPECT_FALSE(theirs.Signalled());
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_TRUE(theirs.Signalled()) << "closing the file ends it";
+  EXPECT_EQ(Result(file, theirs), -ERROR_OPERATION_ABORTED);
+  mayEnd.set_value();
+  other.join();
+
+  file = OpenDevice(printer_->DevicePath());
+  std::thread([&] { EXPECT_FALSE(WriteFile(file, "l", 1, &count, &leaving.record)); }).join();
+  EXPECT_TRUE(leaving.Signalled()) << "the end of its thread cancelled it";
+  EXPECT_EQ(Result(file, leaving), -ERROR_OPERATION_ABORTED);
+  EXPECT_TRUE(printer_->Received().empty());
+  CloseHandle(file);
+}
+
+// A call that fails inside itself reports the failure alone: the record
+// still reads pending and its event stays reset (the driver's refusals) or
+// untouched (the system's), so waiting on them would never end.
+TEST_F(UsbDriverTest, AFailureInsideTheCallLeavesTheRecordPending) {
+  HANDLE file = OpenDevice(printer_->DevicePath());
+  struct Case {
+    const char* what;
+    std::function<BOOL(Io&, DWORD*)> call;
+    DWORD error;
+    bool eventReset;
+  };
+  const Case cases[] = {
+      {"the driver refuses an unknown code",
+       [&](Io& io, DWORD* n) { return Control(file, 0x220044, {}, nullptr, 0, n, io); },
+       ERROR_INVALID_FUNCTION, true},
+      {"the system is short of resources",
+       [&](Io& io, DWORD* n) {
+         winsim::FailNthCall("WriteFile", 1);
+         return WriteFile(file, "x", 1, n, &io.record);
+       },
+       ERROR_NO_SYSTEM_RESOURCES, true},
+      {"no device file",
+       [&](Io& io, DWORD* n) { return WriteFile(io.event, "x", 1, n, &io.record); },
+       ERROR_INVALID_HANDLE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Io io;
+    io.record.Internal = 0x5A;
+    io.record.InternalHigh = 7;
+    SetEvent(io.event);
+    DWORD count = 9;
+    EXPECT_EQ(Outcome(c.call(io, &count), count), -static_cast<long long>(c.error));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(io.record.Internal, kStatusPending);
+    EXPECT_EQ(io.record.InternalHigh, 7u);
+    EXPECT_EQ(io.Signalled(), !c.eventReset);
+    if (c.eventReset) {
+      // The wrong wait: on Windows it would hang here.
+      uint64_t before = winsim::DeadlocksReported();
+      EXPECT_FALSE(GetOverlappedResult(file, &io.record, &count, TRUE));
+      EXPECT_EQ(winsim::DeadlocksReported(), before + 1);
+    }
+  }
+  tlmpu_test::ExpectDeadlocks(2);  // the two wrong waits
+  EXPECT_TRUE(printer_->Received().empty());
+  CloseHandle(file);
+}
+
+// GetOverlappedResult waits for the record's event; an event that someone
+// else signals while the request is still pending ends the wait with
+// ERROR_IO_PENDING, as on Windows.
+TEST_F(UsbDriverTest, WaitingForAResultWaitsForTheRecordsEvent) {
+  printer_->SetWriteTiming(IoTiming::After(500));
+  HANDLE file = OpenDevice(printer_->DevicePath());
+  DWORD count = 0;
+  Io io;
+  EXPECT_FALSE(WriteFile(file, "abc", 3, &count, &io.record));
+  SetEvent(io.event);
+  EXPECT_FALSE(GetOverlappedResult(file, &io.record, &count, TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  ResetEvent(io.event);
+  uint64_t start = winsim::Now();
+  EXPECT_TRUE(GetOverlappedResult(file, &io.record, &count, TRUE));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(winsim::Now() - start, 500u);
+
+  // Without an event the wait is for the file, which any completion on it
+  // signals.
+  OVERLAPPED slow{}, quick{};
+  printer_->SetWriteTiming(IoTiming::After(500));
+  EXPECT_FALSE(WriteFile(file, "slow", 4, &count, &slow));
+  printer_->SetWriteTiming(IoTiming::After(100));
+  EXPECT_FALSE(WriteFile(file, "ab", 2, &count, &quick));
+  start = winsim::Now();
+  EXPECT_FALSE(GetOverlappedResult(file, &slow, &count, TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING)) << "the quick one ended the wait";
+  EXPECT_EQ(winsim::Now() - start, 100u);
+  EXPECT_TRUE(GetOverlappedResult(file, &quick, &count, TRUE));
+  EXPECT_EQ(count, 2u);
+  winsim::AdvanceClock(400);
+  EXPECT_TRUE(GetOverlappedResult(file, &slow, &count, FALSE));
+  EXPECT_EQ(count, 4u);
+  CloseHandle(file);
+}
+
 TEST_F(UsbDriverTest, SharingDecidesASecondOpen) {
   struct Case {
     const char* what;
@@ -478,8 +602,9 @@ TEST_F(UsbDriverTest, ControlRequestFailsWithTheChosenError) {
       } else {
         EXPECT_EQ(Outcome(ok, count), -ERROR_IO_DEVICE);
         EXPECT_FALSE(io.Signalled()) << "a failure inside the call signals nothing";
+        EXPECT_EQ(io.record.Internal, kStatusPending) << "and writes nothing";
       }
-      EXPECT_EQ(Result(file, io), -ERROR_IO_DEVICE);
+      EXPECT_EQ(Result(file, io), pending ? -ERROR_IO_DEVICE : -ERROR_IO_INCOMPLETE);
       EXPECT_EQ(count, 0u);
       EXPECT_EQ(printer_->ControlRequests(code), 1u);
       EXPECT_TRUE(printer_->VendorSets().empty());
@@ -539,8 +664,7 @@ TEST_F(UsbDriverTest, RefusedCalls) {
       {"no overlapped record on an overlapped file",
        [&](Io&, DWORD* n) { return WriteFile(file, "x", 1, n, nullptr); }, ERROR_INVALID_PARAMETER},
       {"null buffer with a length",
-       [&](Io& io, DWORD* n) { return ReadFile(file, nullptr, 8, n, &io.record); },
-       ERROR_INVALID_PARAMETER},
+       [&](Io& io, DWORD* n) { return ReadFile(file, nullptr, 8, n, &io.record); }, ERROR_NOACCESS},
       {"read on a file opened for writing only",
        [&](Io& io, DWORD* n) { return ReadFile(writeOnly, buffer, 8, n, &io.record); },
        ERROR_ACCESS_DENIED},
@@ -580,6 +704,7 @@ TEST_F(UsbDriverTest, FileWithoutOverlappedFlagWaitsInsideTheCall) {
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(winsim::Now() - start, 50u);
   // A read that nothing will answer would hang; here it fails.
+  tlmpu_test::ExpectDeadlocks(1);
   uint8_t buffer[4];
   EXPECT_FALSE(ReadFile(file, buffer, 4, &count, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));

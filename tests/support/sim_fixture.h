@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/machine_rules.h"
 #include "win32/machine.h"
 
 namespace tlmpu_test {

@@ -150,11 +150,16 @@ struct Entries {
   }
 };
 
+// The module goes in as the monitor's file name both with the default
+// extension (what LoadLibraryA on Windows looks for when the library names
+// the monitor without one) and without it, so the tests do not depend on
+// which of the two the simulated LoadLibraryA resolves.
 template <int N>
 void Install(const std::string& fileName, TestMonitorSetup setup) {
   monitors[N] = MonitorState{fileName, std::move(setup), {}, 0};
-  winsim::RegisterModule(fileName,
-                         {winsim::Export("InitializeMonitorEx", &Entries<N>::InitializeMonitorEx)});
+  for (const std::string& file : {fileName, fileName + ".dll"})
+    winsim::RegisterModule(
+        file, {winsim::Export("InitializeMonitorEx", &Entries<N>::InitializeMonitorEx)});
 }
 
 }  // namespace test_monitors_detail

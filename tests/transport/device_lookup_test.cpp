@@ -61,6 +61,11 @@ TEST_F(DeviceLookupTest, QualifyingInterfaces) {
        {Printer(1, "\\\\?\\usb#c", {}, "usb")},
        "USB001",
        "(none)"},
+      {"a base name that only begins with USB does not",
+       {Printer(1, "\\\\?\\usb#f", {}, "USBPRINT")},
+       "USB001",
+       "(none)"},
+      {"nor one that USB only begins", {Printer(1, "\\\\?\\usb#g", {}, "US")}, "USB001", "(none)"},
       {"neither value does not", {Printer(1, "\\\\?\\usb#d", {}, {})}, "USB001", "(none)"},
       {"other port number does not", {Printer(2, "\\\\?\\usb#e", "V", "USB")}, "USB001", "(none)"},
       {"first match wins",
@@ -129,6 +134,7 @@ TEST_F(DeviceLookupTest, FailuresAfterTheListStillCloseEverything) {
   winsim::AddUsbPrinterInterface(Printer(1, "\\\\?\\usb#a", "V", {}));
   winsim::FailDeviceListQuery(true);
   EXPECT_EQ(Lookup("USB001"), "(none)");
+  winsim::FailDeviceListQuery(false);
   ExpectNothingLeftBehind();
 }
 

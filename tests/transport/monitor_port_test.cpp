@@ -466,6 +466,23 @@ TEST_F(MonitorPortTest, CloseGivesEverythingBackEvenWhenTheMonitorComplains) {
   ExpectNothingLeftBehind();
 }
 
+TEST_F(MonitorPortTest, NullHandleAndForeignNamesAreRefused) {
+  SetLastError(0);
+  EXPECT_EQ(tlmpu::MonitorLoadAndOpen(nullptr), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
+  SetLastError(0);
+  EXPECT_EQ(tlmpu::MonitorReset(nullptr), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
+
+  UniqueHandle handle = MakeHandle(System::k9x, "USB001");
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(tlmpu::MonitorLoadAndOpen(handle.get()), 0u);
+  EXPECT_EQ(handle->lastError, PU_ERR_FAILED);
+  EXPECT_EQ(winsim::CallCount("LoadLibraryA"), 0u) << "no monitor serves that form";
+  handle.reset();
+  ExpectNothingLeftBehind();
+}
+
 // Every allocation of the open may fail; each failure leaves nothing behind.
 TEST_F(MonitorPortTest, AllocationFailuresDuringOpenLeaveNothingBehind) {
   for (uint64_t n = 1;; ++n) {

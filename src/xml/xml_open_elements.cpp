@@ -1,0 +1,39 @@
+#include "xml/xml_open_elements.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "frame/heap_block.h"
+
+namespace tlmpu {
+
+void XmlOpenElementsInit(XmlOpenElements* open) {
+  open->items = open->inlineItems;
+  open->depth = 0;
+  open->capacity = kXmlInlineOpenElements;
+}
+
+void XmlOpenElementsRelease(XmlOpenElements* open) {
+  if (open->items != open->inlineItems)
+    FreeBlock(open->items);
+  XmlOpenElementsInit(open);
+}
+
+// Doubling: a document that nests past the inline stack costs one block per
+// doubling of its depth.
+bool XmlOpenElementsGrow(XmlOpenElements* open) {
+  if (open->capacity > SIZE_MAX / 2 / sizeof(XmlOpenElement))
+    return false;
+  size_t grown = open->capacity * 2;
+  auto* larger = static_cast<XmlOpenElement*>(AllocZeroed(grown * sizeof(XmlOpenElement)));
+  if (larger == nullptr)
+    return false;
+  std::memcpy(larger, open->items, open->depth * sizeof(XmlOpenElement));
+  if (open->items != open->inlineItems)
+    FreeBlock(open->items);
+  open->items = larger;
+  open->capacity = grown;
+  return true;
+}
+
+}  // namespace tlmpu

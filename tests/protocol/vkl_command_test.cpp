@@ -1,0 +1,87 @@
+// pulowSendVKL through a USB port of the virtual printer: the frame on the
+// wire, the size limit and a failed write.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/port_handle.h"
+#include "printer/core/pli_and_vkl.h"
+#include "printer/virtual_printer.h"
+#include "support/sim_fixture.h"
+#include "tlmpu/tlmpu.h"
+
+namespace {
+
+using simprinter::Bytes;
+
+constexpr uint8_t kHeader[] = {0x1B, '[', 'K', 0x02, 0x00, 0x00, 0x1F, 'V',
+                               'K',  'L', 'S', 'T',  'A',  'R',  'T',  '\n'};
+
+Bytes ExpectedFrame(const std::string& text) {
+  Bytes frame(std::begin(kHeader), std::end(kHeader));
+  frame.insert(frame.end(), text.begin(), text.end());
+  const std::string end = "VKLEND\n";
+  frame.insert(frame.end(), end.begin(), end.end());
+  return frame;
+}
+
+class VklCommandTest : public tlmpu_test::SimMachineTest {
+ protected:
+  void SetUp() override {
+    SimMachineTest::SetUp();
+    printer_ = &simprinter::AttachUsbPrinter(1);
+    handle_ = puOpenPort("USB001", 0);
+    ASSERT_NE(handle_, nullptr) << std::hex << GetLastError();
+    printer_->ClearRecords();
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) {
+      EXPECT_EQ(puClose(handle_), 1u);
+    }
+    ExpectNothingLeftBehind();
+  }
+
+  simprinter::VirtualPrinter* printer_ = nullptr;
+  PortHandle* handle_ = nullptr;
+};
+
+TEST_F(VklCommandTest, FramesTheTextBetweenTheStartAndEndLines) {
+  const std::string texts[] = {"", "@EJL INFO\r\n", std::string(4073, 'k')};
+  for (const auto& text : texts) {
+    printer_->ClearRecords();
+    ASSERT_EQ(pulowSendVKL(handle_, text.c_str()), 1u) << text.size();
+    ASSERT_EQ(printer_->Writes().size(), 1u) << "one write per frame";
+    EXPECT_EQ(printer_->Writes()[0], ExpectedFrame(text)) << text.size();
+    EXPECT_EQ(simprinter::VklCommands(printer_->Received()), std::vector<std::string>{text});
+  }
+  EXPECT_EQ(ExpectedFrame("").size(), 23u);
+  EXPECT_EQ(ExpectedFrame(std::string(4073, 'k')).size(), 4096u);
+}
+
+TEST_F(VklCommandTest, RefusesWhatTheFrameCannotHoldWithoutTouchingThePort) {
+  handle_->lastError = 0x1234;
+  SetLastError(0);
+  EXPECT_EQ(pulowSendVKL(handle_, std::string(4074, 'k').c_str()), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(handle_->lastError, 0x1234u) << "the handle is not touched";
+  EXPECT_TRUE(printer_->Writes().empty());
+
+  EXPECT_EQ(pulowSendVKL(nullptr, "x"), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(pulowSendVKL(handle_, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_INVALID_ARGUMENT);
+}
+
+TEST_F(VklCommandTest, AFailedWriteRefreshesThePortAndReportsTheTransportsCode) {
+  printer_->SetWriteTiming(winsim::IoTiming::Never());
+  const uint64_t start = winsim::Now();
+  EXPECT_EQ(pulowSendVKL(handle_, "@EJL INFO\r\n"), 0u);
+  EXPECT_EQ(GetLastError(), PU_ERR_TIMEOUT);
+  EXPECT_GE(winsim::Now() - start, 3000u) << "the frame is given 3000 ms";
+  EXPECT_EQ(handle_->writePending, 0u) << "the refresh cancelled the outstanding write";
+  EXPECT_EQ(printer_->OpenFiles(), 0u);
+  EXPECT_TRUE(printer_->Writes().empty()) << "the cancelled frame never reached the printer";
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// The scanner against the plain scanner it replaced. On random documents in
+// and far outside the accepted subset (prefixes bound late, twice, to
+// partial URIs or on the element they name; broken tags; deep nesting; byte
+// edits of all of these), both must give the same result code and the same
+// answer in every record, for every path at which anything was noted.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ivec/ivec_schema.h"
+#include "xml/plain_path_scanner.h"
+#include "xml/scanner_query.h"
+#include "xml/xml_path_scanner.h"
+
+using namespace tlmpu;
+
+namespace {
+
+class RoughDocuments {
+ public:
+  explicit RoughDocuments(uint32_t seed) : random_(seed) {}
+
+  std::string Next() {
+    std::string d = Chance(95) ? "<?xml version=\"1.0\"?>" : Pick({"", " <?xml ?>", "<?xml?>"});
+    d += Blank();
+    Element(&d, Chance(10) ? 36 + Pick(8) : 1 + Pick(5), true);
+    if (Chance(30))
+      d += Pick({"\r\n", "<after/>", "junk"});
+    return Chance(40) ? Mutate(d) : d;
+  }
+
+ private:
+  int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+  bool Chance(int percent) { return Pick(100) < percent; }
+  std::string Pick(std::initializer_list<const char*> items) {
+    return *(items.begin() + Pick(static_cast<int>(items.size())));
+  }
+  std::string Blank() { return Chance(50) ? "" : Pick({" ", "\r\n", "\t", "\n  "}); }
+
+  std::string Name(bool root) {
+    if (root)
+      return Chance(90) ? "cmd" : Pick({"cmdx", "cmd:r", "cm", "root"});
+    return Pick({"a", "b", "p:a", "q:b", "p:b", "ivec:contents", "ivec:param_set", "vtl:ijmode",
+                 "tijn:ReadData", "x:y:z", "r:a", "cmd"});
+  }
+  std::string TableUri() {
+    return Pick({XML_NAMESPACE_COMMON_URI, XML_NAMESPACE_MAKER_URI, XML_NAMESPACE_PRINT_URI});
+  }
+  std::string Attribute() {
+    std::string uri = Chance(70) ? TableUri() : Pick({"urn:other", "http://"});
+    if (Chance(15))
+      uri = uri.substr(0, uri.size() - 3);
+    std::string name = Pick({"xmlns:p", "xmlns:q", "xmlns:r", "xmlns:", "xmlns:cmd", "xmlns:\"p",
+                             "xmlns:p q", "xmlns: p", "xmlns"});
+    if (Chance(50))
+      return name + "=\"" + uri + "\"";
+    return Pick({"k=\"v\"", "p:k=\"q:v\"", "servicetype=\"print\"", "servicetype = \"scan\"",
+                 "a b=\"1\"", ":k=\"\"", "k='v'", "k=\"v\"x", "k", "k=\"v/w\"", "k=\"\"p:a\"",
+                 "k=\"a>b\""});
+  }
+  std::string Content() {
+    return Pick({"OK", "  OK \r\n", "a&amp;b", "x>y", "<![CDATA[ x ]]>", "<![CDATA[]]>",
+                 "<!-- c -->", "<!>", "<?pi?>", "<!DOCTYPE cmd>", "<!", "</>", "<1>", "< a>",
+                 "text"});
+  }
+
+  void Element(std::string* d, int depth, bool root) {
+    std::string name = Name(root);
+    *d += "<" + name;
+    for (int i = Pick(4); i > 0; --i)
+      *d += Pick({" ", "  ", "\t"}) + Attribute();
+    // A prefix bound on the element it names, or on a child of it, binds
+    // after the name went into the path.
+    size_t colon = name.find(':');
+    if (colon != std::string::npos && Chance(30))
+      *d += " xmlns:" + name.substr(0, colon) + "=\"" + TableUri() + "\"";
+    if (!root && Chance(20)) {
+      *d += Pick({"/>", " />", "/ >", "//>"});
+      return;
+    }
+    *d += Chance(10) ? " >" : ">";
+    for (int i = Pick(4); i > 0; --i) {
+      *d += Blank();
+      if (depth > 1 && Chance(60))
+        Element(d, depth - 1, false);
+      else
+        *d += Content();
+    }
+    *d += Blank();
+    if (Chance(5))
+      return;  // left open
+    std::string end = Chance(8) ? Name(false) : name;
+    *d += "</" + end + Pick({">", ">", ">", " >", "\t>", " x>"});
+  }
+
+  std::string Mutate(std::string d) {
+    static const char kBytes[] = "<>/=\" :!?[]-\t\r\nacmdpqx";
+    for (int edits = 1 + Pick(3); edits > 0 && !d.empty(); --edits) {
+      size_t at = static_cast<size_t>(Pick(static_cast<int>(d.size())));
+      switch (Pick(4)) {
+        case 0:
+          d.erase(at, 1 + Pick(4));
+          break;
+        case 1:
+          d.insert(at, 1, kBytes[Pick(sizeof kBytes - 1)]);
+          break;
+        case 2:
+          d[at] = kBytes[Pick(sizeof kBytes - 1)];
+          break;
+        default:
+          d.resize(at);
+          break;
+      }
+    }
+    return d;
+  }
+
+  std::mt19937 random_;
+};
+
+// Records over their own copies of the document and of the paths, so the
+// two scanners cannot see each other's answers; a null path where given.
+class Records {
+ public:
+  Records(const std::string& document, const std::vector<const std::string*>& paths)
+      : document_(new char[document.size()]) {
+    std::memcpy(document_.get(), document.data(), document.size());
+    for (const std::string* path : paths)
+      texts_.push_back(path == nullptr ? std::string() : *path);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      char* text = paths[i] == nullptr ? nullptr : texts_[i].data();
+      records_.push_back({text, static_cast<uint32_t>(texts_[i].size()), 7, 7, 7});
+    }
+    query_ = {document_.get(), static_cast<uint32_t>(document.size()), records_.data(),
+              static_cast<uint32_t>(records_.size())};
+  }
+  XmlPathQuery* Query() { return &query_; }
+  const XmlPathRecord& operator[](size_t i) const { return records_[i]; }
+
+ private:
+  std::unique_ptr<char[]> document_;
+  std::vector<std::string> texts_;
+  std::vector<XmlPathRecord> records_;
+  XmlPathQuery query_{};
+};
+
+TEST(XmlScannerEquivalence, AnswersAsThePlainScannerDoes) {
+  RoughDocuments documents(19700101);
+  std::mt19937 random(42);
+  int accepted = 0, found = 0;
+  for (int n = 0; n < 4000; ++n) {
+    std::string document = documents.Next();
+    if (document.empty())
+      continue;
+    SCOPED_TRACE(document);
+
+    // Every path at which something was noted, some twice, a record without
+    // a path, an empty path, and the paths the parsers ask for.
+    std::vector<std::string> noted;
+    {
+      std::string first = "cmd";
+      Records probe(document, {&first});
+      tlmpu_test::PlainEvaluateQuery(probe.Query(), &noted);
+    }
+    for (const IvecPathEntry& entry : IvecPathTable)
+      noted.push_back(entry.path);
+    const std::string empty;
+    std::vector<const std::string*> paths;
+    for (const std::string& path : noted) {
+      paths.push_back(&path);
+      if (random() % 4 == 0)
+        paths.push_back(&path);
+    }
+    paths.insert(paths.begin() + 1, random() % 2 == 0 ? nullptr : &empty);
+
+    Records plain(document, paths);
+    Records fast(document, paths);
+    int32_t expected = tlmpu_test::PlainEvaluateQuery(plain.Query());
+    ASSERT_EQ(XmlEvaluateQuery(fast.Query()), expected);
+    accepted += expected == XML_OK;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      SCOPED_TRACE(paths[i] == nullptr ? "(no path)" : *paths[i]);
+      EXPECT_EQ(fast[i].status, plain[i].status);
+      EXPECT_EQ(fast[i].valueOffset, plain[i].valueOffset);
+      EXPECT_EQ(fast[i].valueLength, plain[i].valueLength);
+      found += plain[i].status != XML_PATH_ABSENT;
+    }
+  }
+  // The documents reach both sides of the subset and find something.
+  EXPECT_GT(accepted, 400);
+  EXPECT_LT(accepted, 3600);
+  EXPECT_GT(found, 4000);
+}
+
+}  // namespace
