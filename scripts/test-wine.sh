@@ -2,8 +2,9 @@
 # Builds tlmpu.dll and its Windows test programs with MinGW-w64 and runs
 # them under Wine, once per Windows version Wine can report: win98
 # (generation 1), win2k (generation 2), winxp (generation 4) and nt40
-# (refused). Each run gets a throw-away 32-bit Wine prefix of its own under
-# build/, with the test peers installed in its system directory.
+# (refused). The run makes a throw-away 32-bit Wine prefix under build/ and
+# installs the test peers into its system directory; it needs no display.
+# Logs: build/wine-logs/.
 #
 #   bash scripts/test-wine.sh [--keep] [VERSION...]
 #
@@ -24,7 +25,8 @@ for argument in "$@"; do
 done
 [ ${#versions[@]} -eq 0 ] && versions=(win98 win2k winxp nt40)
 
-# Every step is time-bounded: a hung Wine must fail the run, never stall CI.
+# Every Wine step is time-bounded: a hung Wine must fail the run, never
+# stall CI.
 step_limit=300
 start_seconds=$SECONDS
 
@@ -32,7 +34,7 @@ build=build/wine-i686
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
       -DCMAKE_BUILD_TYPE=Release -DTLMPU_BUILD_TESTS=OFF -DTLMPU_BUILD_WINE_TESTS=ON \
       -DTLMPU_WERROR=ON >/dev/null
-timeout "$step_limit" cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${TLMPU_JOBS:-$(nproc)}"
 
 # The DLL must stand alone: system DLLs only, no MinGW runtime beside it.
 imports=$(i686-w64-mingw32-objdump -p "$build/src/tlmpu.dll" | sed -n 's/^\s*DLL Name: //p')
@@ -43,7 +45,8 @@ for dll in $imports; do
   esac
 done
 
-prefix=$root/build/wine-prefix
+mkdir -p build
+prefix=$(mktemp -d "$root/build/wine-prefix.XXXXXX")
 export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
 # No Mono or Gecko install prompts, no desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -53,13 +56,23 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 stop_wine() {
   timeout 30 wineserver -k >/dev/null 2>&1 || true
-  if [ "$keep" -eq 0 ]; then rm -rf "$prefix"; fi
+  timeout 30 wineserver -w >/dev/null 2>&1 || true
+  if [ "$keep" -eq 0 ]; then rm -rf "$prefix"; else echo "wine prefix kept: $prefix"; fi
 }
 trap stop_wine EXIT
 
-wine_run() { timeout "$step_limit" wine "$@"; }
+# A run that outlives its limit is killed, and so is every other process of
+# the prefix (the network printers' process, a second test process).
+wine_run() {
+  local status=0
+  timeout -k 10 "$step_limit" wine "$@" || status=$?
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "wine $1 did not end within $step_limit s" >&2
+    timeout 30 wineserver -k >/dev/null 2>&1 || true
+  fi
+  return "$status"
+}
 
-rm -rf "$prefix"
 timeout "$step_limit" wineboot --init >/dev/null 2>&1
 # One server for the whole run, ended by stop_wine.
 timeout 30 wineserver -p >/dev/null 2>&1 || true
@@ -83,10 +96,13 @@ for version in "${versions[@]}"; do
     log=$logs/$version-$program.log
     echo "== $program on $version"
     set +e
-    (cd "$tests" && wine_run "C:\\tlmpu-tests\\$program.exe" --windows "$version") 2>&1 \
-      | tr -d '\r' >"$log"
-    status=${PIPESTATUS[0]}
+    # Into a file, not a pipe: a process left behind holding the output
+    # cannot keep the run waiting.
+    (cd "$tests" && wine_run "C:\\tlmpu-tests\\$program.exe" --windows "$version") \
+      >"$log.raw" 2>&1
+    status=$?
     set -e
+    tr -d '\r' <"$log.raw" >"$log" && rm -f "$log.raw"
     grep -v '^\[  OK  \]' "$log" || true
     summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -1 || true)
     if [ -z "$summary" ] || { [ "$status" -ne 0 ] && [ "$status" -ne 1 ]; }; then

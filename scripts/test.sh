@@ -4,11 +4,14 @@
 # order, and once more under the address and undefined-behaviour sanitizers,
 # which also report leaks), checks that the folders of src/ include each other
 # without a circle and that libtlmpu.so exports exactly the .def list, and
-# checks that the library compiles and links as a 32-bit Windows DLL.
+# checks that the library compiles and links as a 32-bit Windows DLL, and
+# runs that DLL and its Windows test programs under Wine
+# (scripts/test-wine.sh). TLMPU_JOBS=<n> caps the parallel build and test jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${TLMPU_JOBS:-$(nproc)}
+export TLMPU_JOBS=$jobs
 bash scripts/check-includes.sh
 
 for compiler in g++ clang++; do
@@ -36,3 +39,4 @@ cmake --build "$dir" -j "$jobs"
 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 
 bash scripts/build-windows.sh
+bash scripts/test-wine.sh
