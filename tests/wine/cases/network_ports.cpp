@@ -209,3 +209,23 @@ WINE_CASE(ZuzaStatusOnNetworkPrinters, wine_test::kNtGenerations) {
     puClose(handle);
   }
 }
+
+WINE_CASE(VklCommandFramedToTheNetworkPrinter, wine_test::kNtGenerations) {
+  wine_test::NetworkPrinters printers;
+  REQUIRE_TRUE(printers.Started());
+  REQUIRE_TRUE(printers.Attach(kPort, NetworkDeviceId("10")));
+  PortHandle* handle = puOpenPort(kPort, PU_OPEN_ALLOW_NETWORK);
+  REQUIRE_TRUE(handle != nullptr);
+
+  // ESC [ K, the count 2, 0x00, the VKL function byte, the start and end lines.
+  const std::string start("\x1b[K\x02\x00\x00\x1fVKLSTART\n", 16);
+  EXPECT_EQ(pulowSendVKL(handle, "@EJL INFO\r\n"), 1);
+  EXPECT_TEXT(printers.Received(kPort), start + "@EJL INFO\r\nVKLEND\n");
+
+  // A text the 4096-byte frame cannot hold never reaches the printer.
+  SetLastError(0);
+  EXPECT_EQ(pulowSendVKL(handle, std::string(4074, 'k').c_str()), 0);
+  EXPECT_EQ(GetLastError(), PU_ERR_INVALID_ARGUMENT);
+  EXPECT_EQ(printers.Received(kPort).size(), start.size() + 18);
+  puClose(handle);
+}
