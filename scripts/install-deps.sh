@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev
-          zlib1g-dev g++-mingw-w64-i686 clang-format libcli11-dev nlohmann-json3-dev
+          zlib1g-dev g++-mingw-w64-i686 clang-format
+          libcli11-dev nlohmann-json3-dev  # the tool and its simulated machine only
           libpugixml-dev)  # benchmarks only: the XML parser the scanner is measured against
 missing=()
 for package in "${packages[@]}"; do

@@ -39,4 +39,12 @@ cmake --build "$dir" -j "$jobs"
 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 
 bash scripts/build-windows.sh
+
+# The benchmarks are built (optimised, as they are meant to run) but not run:
+# their figures are read by hand, see docs/PERFORMANCE.md.
+dir=build/bench
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTLMPU_BUILD_BENCH=ON \
+      -DTLMPU_BUILD_TESTS=OFF >/dev/null
+cmake --build "$dir" -j "$jobs"
+
 bash scripts/test-wine.sh

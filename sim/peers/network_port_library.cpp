@@ -13,6 +13,10 @@
 namespace simpeers {
 namespace {
 
+constexpr auto kWrite = winsim::DeviceTransfer::Kind::kWrite;
+constexpr auto kRead = winsim::DeviceTransfer::Kind::kRead;
+constexpr auto kControl = winsim::DeviceTransfer::Kind::kControl;
+
 constexpr ULONG_PTR kReservedWord = 0x0103;  // the library's own version word
 
 struct LibraryState {
@@ -115,9 +119,12 @@ DWORD WINAPI WritePort(HANDLE handle, const BYTE* data, DWORD length, LPDWORD wr
   if (data == nullptr || written == nullptr)
     return kNetworkBadParameter;
   *written = 0;
-  if (DWORD failure = Failure(*port, NetworkCall::kWritePort))
+  if (DWORD failure = Failure(*port, NetworkCall::kWritePort)) {
+    ReportPeerTransfer(port->Name(), kWrite, "", data, length, nullptr, 0, failure);
     return failure;
+  }
   port->Printer().TakeWrite(data, length);
+  ReportPeerTransfer(port->Name(), kWrite, "", data, length, nullptr, 0);
   *written = Reported(*port, length);
   return 0;
 }
@@ -130,9 +137,13 @@ DWORD WINAPI ReadPort(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD read) {
   if (buffer == nullptr || read == nullptr)
     return kNetworkBadParameter;
   *read = 0;
-  if (DWORD failure = Failure(*port, NetworkCall::kReadPort))
+  if (DWORD failure = Failure(*port, NetworkCall::kReadPort)) {
+    ReportPeerTransfer(port->Name(), kRead, "", nullptr, 0, nullptr, 0, failure);
     return failure;
-  *read = Reported(*port, port->Printer().ReadNow(buffer, length));
+  }
+  size_t got = port->Printer().ReadNow(buffer, length);
+  ReportPeerTransfer(port->Name(), kRead, "", nullptr, 0, buffer, got);
+  *read = Reported(*port, got);
   return 0;
 }
 
@@ -144,12 +155,15 @@ DWORD WINAPI GetDeviceId(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD retu
   if (buffer == nullptr || returned == nullptr)
     return kNetworkBadParameter;
   *returned = 0;
-  if (DWORD failure = Failure(*port, NetworkCall::kGetDeviceId))
+  if (DWORD failure = Failure(*port, NetworkCall::kGetDeviceId)) {
+    ReportPeerTransfer(port->Name(), kControl, "getDeviceId", nullptr, 0, nullptr, 0, failure);
     return failure;
+  }
   std::string text = port->Printer().DeviceId();
   size_t copied = std::min<size_t>(text.size(), length);
   if (copied != 0)
     std::memcpy(buffer, text.data(), copied);
+  ReportPeerTransfer(port->Name(), kControl, "getDeviceId", nullptr, 0, buffer, copied);
   *returned = Reported(*port, copied);
   return 0;
 }
@@ -159,7 +173,9 @@ DWORD WINAPI ResetPort(HANDLE handle) {
   NetworkPort* port = PortOf(handle, "resetPort");
   if (port == nullptr)
     return kNetworkBadHandle;
-  if (DWORD failure = Failure(*port, NetworkCall::kResetPort))
+  DWORD failure = Failure(*port, NetworkCall::kResetPort);
+  ReportPeerTransfer(port->Name(), kControl, "resetPort", nullptr, 0, nullptr, 0, failure);
+  if (failure != 0)
     return failure;
   port->Printer().TakeSoftReset();
   return 0;

@@ -16,6 +16,10 @@ namespace simpeers {
 
 namespace {
 
+constexpr auto kWrite = winsim::DeviceTransfer::Kind::kWrite;
+constexpr auto kRead = winsim::DeviceTransfer::Kind::kRead;
+constexpr auto kControl = winsim::DeviceTransfer::Kind::kControl;
+
 constexpr size_t kSlots = 13;
 constexpr int kMonitors = 2;
 
@@ -90,9 +94,21 @@ MonitorPort* PortOf(PortMonitor monitor, HANDLE handle, const char* call,
   MonitorPort* port = it == State().open.end() ? nullptr : it->second;
   if (port != nullptr && PortControls::Monitor(*port) != monitor)
     port = nullptr;
-  std::string name =
-      port != nullptr ? port->Name() : "?" + Hex(reinterpret_cast<uintptr_t>(handle));
-  Log(monitor, std::string(call) + " " + name + (details.empty() ? "" : " " + details));
+  // Appended piece by piece: GCC 12 at -O3 warns wrongly (-Wrestrict) about
+  // the temporaries of a chain of operator+.
+  std::string entry = call;
+  entry += ' ';
+  if (port != nullptr) {
+    entry += port->Name();
+  } else {
+    entry += '?';
+    entry += Hex(reinterpret_cast<uintptr_t>(handle));
+  }
+  if (!details.empty()) {
+    entry += ' ';
+    entry += details;
+  }
+  Log(monitor, std::move(entry));
   if (port == nullptr)
     SetLastError(ERROR_INVALID_HANDLE);
   return port;
@@ -162,8 +178,10 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written)
   if (port == nullptr || written == nullptr)
     return FALSE;
   *written = 0;
-  if (Failing(*port, MonitorCall::kWritePort))
+  if (Failing(*port, MonitorCall::kWritePort)) {
+    ReportPeerTransfer(port->Name(), kWrite, "", data, length, nullptr, 0, GetLastError());
     return FALSE;
+  }
   uint32_t& busy = PortControls::BusyWrites(*port);
   if (busy != 0) {
     if (busy != kAlwaysBusy)
@@ -173,11 +191,13 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written)
       port->Printer().TakeWrite(data, taken);
     *written = static_cast<DWORD>(taken);
     winsim::AdvanceClock(PortControls::BusyCallMs(*port));
+    ReportPeerTransfer(port->Name(), kWrite, "", data, taken, nullptr, 0, ERROR_IO_DEVICE);
     SetLastError(ERROR_IO_DEVICE);
     return FALSE;
   }
   if (length != 0 && data != nullptr)
     port->Printer().TakeWrite(data, length);
+  ReportPeerTransfer(port->Name(), kWrite, "", data, data != nullptr ? length : 0, nullptr, 0);
   *written = Reported(*port, length);
   return TRUE;
 }
@@ -189,9 +209,12 @@ BOOL WINAPI ReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read) {
   if (port == nullptr || read == nullptr)
     return FALSE;
   *read = 0;
-  if (Failing(*port, MonitorCall::kReadPort))
+  if (Failing(*port, MonitorCall::kReadPort)) {
+    ReportPeerTransfer(port->Name(), kRead, "", nullptr, 0, nullptr, 0, GetLastError());
     return FALSE;
+  }
   size_t got = buffer != nullptr ? port->Printer().ReadNow(buffer, length) : 0;
+  ReportPeerTransfer(port->Name(), kRead, "", nullptr, 0, buffer, got);
   *read = Reported(*port, got);
   return TRUE;
 }
@@ -228,10 +251,14 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE handle, DWORD controlCode, LPWSTR valu
   if (port == nullptr || returned == nullptr)
     return FALSE;
   *returned = 0;
-  if (Failing(*port, MonitorCall::kGetPrinterDataFromPort))
+  const std::string request = "GetPrinterDataFromPort " + Hex(controlCode);
+  if (Failing(*port, MonitorCall::kGetPrinterDataFromPort)) {
+    ReportPeerTransfer(port->Name(), kControl, request, nullptr, 0, nullptr, 0, GetLastError());
     return FALSE;
+  }
   auto& controlFailures = PortControls::ControlFailures(*port);
   if (auto it = controlFailures.find(controlCode); it != controlFailures.end()) {
+    ReportPeerTransfer(port->Name(), kControl, request, nullptr, 0, nullptr, 0, it->second);
     SetLastError(it->second);
     return FALSE;
   }
@@ -250,6 +277,8 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE handle, DWORD controlCode, LPWSTR valu
   size_t copied = std::min<size_t>(answer.size(), output != nullptr ? outputBytes : 0);
   if (copied != 0)
     std::memcpy(output, answer.data(), copied);
+  ReportPeerTransfer(port->Name(), kControl, request, nullptr, 0,
+                     reinterpret_cast<const uint8_t*>(output), copied);
   *returned = Reported(*port, copied);
   return TRUE;
 }

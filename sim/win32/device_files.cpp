@@ -70,8 +70,7 @@ bool Conflicts(const DeviceFile& open, DWORD access, DWORD share) {
 
 void DeviceFile::OnClose() {
   closed = true;
-  for (const auto& request : pending)
-    ReportCancelled(*this, *request);
+  ReportCancelled(*this);
   CompleteAllRequests(*this, ERROR_OPERATION_ABORTED);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,9 +79,9 @@ void CancelThreadRequests(std::thread::id thread);
 // has completed, else (overlapped) FALSE with ERROR_IO_PENDING, or
 // (synchronous file) runs the virtual clock until it completes.
 BOOL FinishCall(DeviceFile& file, const std::shared_ptr<IoRequest>& request, LPDWORD count);
-// Tells the transfer observer of `request` of `file`, just before it is
-// cancelled (CancelIo, the end of its thread, closing the file).
-void ReportCancelled(const DeviceFile& file, const IoRequest& request);
+// Tells the transfer observer of the pending requests of `file` that are
+// about to be cancelled: those `issuer` issued (CancelIo), else all (closing).
+void ReportCancelled(const DeviceFile& file, std::optional<std::thread::id> issuer = {});
 // Fails a call before any request exists, for a bad handle or argument: the
 // error is the call's alone, the record and its event are left as they are.
 BOOL RefuseCall(DWORD error);

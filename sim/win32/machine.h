@@ -169,6 +169,7 @@ struct DeviceTransfer {
   Kind kind = Kind::kWrite;
   std::string device;                // the device path, or the port name of a peer's printer
   DWORD code = 0;                    // kControl (and a cancelled control request): its code
+  std::string request;               // a peer's control request by name; empty for the driver's
   DWORD error = 0;                   // the outcome, ERROR_SUCCESS when it worked
   std::vector<uint8_t> sent;         // bytes written, control input
   std::vector<uint8_t> received;     // bytes read, control output

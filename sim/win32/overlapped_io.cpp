@@ -138,10 +138,8 @@ void CompleteAllRequests(DeviceFile& file, DWORD error) {
 void CancelRequestsOf(DeviceFile& file, std::thread::id thread) {
   auto pending = file.pending;
   for (auto& request : pending)
-    if (request->issuer == thread) {
-      ReportCancelled(file, *request);
+    if (request->issuer == thread)
       CompleteRequest(file, *request, ERROR_OPERATION_ABORTED, 0);
-    }
 }
 
 BOOL FinishCall(DeviceFile& file, const std::shared_ptr<IoRequest>& request, LPDWORD count) {
@@ -237,6 +235,7 @@ extern "C" BOOL WINAPI CancelIo(HANDLE file) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  ReportCancelled(*deviceFile, std::this_thread::get_id());
   CancelRequestsOf(*deviceFile, std::this_thread::get_id());
   return TRUE;
 }

@@ -38,7 +38,6 @@ std::string HexValue(uintptr_t value);
 // Tell the observers of machine.h (they may be absent).
 void ReportPause(DWORD milliseconds);
 void ReportClockStep(uint64_t from, uint64_t to);
-
 // A wait that nothing could ever end: on Windows the thread would hang. Logs
 // "deadlock" and counts it (DeadlocksReported); the caller then fails the wait.
 void ReportDeadlock();

@@ -228,19 +228,23 @@ BOOL Transfer(UsbRequest kind, HANDLE handle, const void* buffer, DWORD bytes, L
 
 }  // namespace
 
-void ReportCancelled(const DeviceFile& file, const IoRequest& request) {
+void ReportCancelled(const DeviceFile& file, std::optional<std::thread::id> issuer) {
   if (!DeviceTransfersObserved())
     return;
-  DeviceTransfer transfer;
-  transfer.kind = DeviceTransfer::Kind::kCancelled;
-  transfer.device = file.path;
-  transfer.code = request.code;
-  transfer.error = ERROR_OPERATION_ABORTED;
-  transfer.cancelledKind = TransferKind(request.kind);
-  transfer.requested = request.bufferBytes;
-  if (request.kind == UsbRequest::kWrite)
-    transfer.sent.assign(request.source, request.source + request.bufferBytes);
-  ReportDeviceTransfer(transfer);
+  for (const auto& request : file.pending) {
+    if (issuer && request->issuer != *issuer)
+      continue;
+    DeviceTransfer transfer;
+    transfer.kind = DeviceTransfer::Kind::kCancelled;
+    transfer.device = file.path;
+    transfer.code = request->code;
+    transfer.error = ERROR_OPERATION_ABORTED;
+    transfer.cancelledKind = TransferKind(request->kind);
+    transfer.requested = request->bufferBytes;
+    if (request->kind == UsbRequest::kWrite)
+      transfer.sent.assign(request->source, request->source + request->bufferBytes);
+    ReportDeviceTransfer(transfer);
+  }
 }
 
 void UsbPrintDevice::NotifyReadable() {

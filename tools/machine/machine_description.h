@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace simmachine {
@@ -40,6 +41,20 @@ struct ControlFailure {
   uint32_t error = 0;  // the Win32 error it fails with
 };
 
+// How the printer's protocol engine misbehaves, for the requests named.
+struct AnswerMisbehaviour {
+  std::string request = "status";  // IVEC: "startJob", "modeShift", "endJob" or "status"
+  uint32_t times = 1;              // requests it applies to in turn; 0: all from now on
+  bool silent = false;
+  bool answerNg = false;
+  uint32_t emptyRepliesFirst = 0;
+  uint32_t otherAnswersFirst = 0;
+  std::string otherAnswer;  // empty: the engine's choice
+  uint32_t lengthExcess = 0;
+  uint32_t padTo = 0;
+  uint32_t delayMs = 0;
+};
+
 struct Misbehaviour {
   bool unplugged = false;  // listed nowhere, opens nothing
   std::optional<uint32_t> writeDelayMs;
@@ -48,16 +63,45 @@ struct Misbehaviour {
   bool readNeverCompletes = false;
   size_t replyChunkBytes = 0;  // 0: each reply in one piece
   std::vector<ControlFailure> failControls;
+  std::vector<AnswerMisbehaviour> answers;
+};
+
+// A change of the printer at a moment of the machine's clock, for `watch`.
+struct TimelineEvent {
+  uint32_t atMs = 0;  // after the machine starts
+  std::vector<std::pair<std::string, std::string>> fields;
+  std::optional<std::string> leadText;
+  std::optional<std::string> deviceId;
+  std::optional<uint8_t> portStatus;
+  std::optional<bool> plugged;
+};
+
+enum class PortKind { kUsb, kNetwork, kMonitorUsb, kQsMonitorUsb };
+enum class Protocol { kNone, kZuza, kIvec };
+
+// The print spooler's printer for a port.
+struct SpoolerEntry {
+  std::string name;  // the printer's spooler name
+  std::string port;  // its port field; empty: the printer's port
+  bool bidi = true;  // bidirectional support enabled
+  bool offline = false;
 };
 
 struct PrinterDescription {
-  std::string port;          // "USB001"
+  std::string port;  // "USB001", "TLVKNP_OFFICE", "USBPRN01", "QSUSBPRN01"
+  PortKind kind = PortKind::kUsb;
   std::string deviceId;      // without the IEEE 1284 length prefix
-  std::string serialNumber;  // the device instance part of its USB device path
+  std::string serialNumber;  // USB: the device instance part of its device path
   uint8_t portStatus = 0x18;
+  Protocol protocol = Protocol::kNone;
+  std::vector<std::pair<std::string, std::string>> fields;  // ZUZA fields it answers
+  std::optional<std::string> leadText;                      // what precedes every ZUZA reply
+  std::optional<std::string> pliData;                       // the data characters of its PLI value
   std::vector<VendorReply> vendorReplies;
   std::vector<ScriptedReply> replies;
   Misbehaviour misbehaviour;
+  std::optional<SpoolerEntry> spooler;
+  std::vector<TimelineEvent> timeline;
 };
 
 struct MachineDescription {
@@ -65,6 +109,8 @@ struct MachineDescription {
   std::string description;  // free text from the file
   WindowsVersion windows;
   std::vector<PrinterDescription> printers;
+  // Ports of the spooler's port list beyond the printers' own ("LPT1:").
+  std::vector<std::string> spoolerPorts;
 };
 
 }  // namespace simmachine

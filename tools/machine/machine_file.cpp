@@ -17,42 +17,11 @@ MachineFileError::MachineFileError(std::string file, std::string field, std::str
 
 namespace {
 
-void ReadPrinter(const Field& field, PrinterDescription& printer) {
-  field.RequireObject({"port", "deviceId", "serialNumber", "portStatus", "vendorReplies", "replies",
-                       "misbehaviour"});
-  printer.port = field.Member("port").UsbPortName();
-  printer.deviceId = field.Member("deviceId").DeviceId();
-  if (field.Has("serialNumber"))
-    printer.serialNumber = field.Member("serialNumber").SerialNumber();
-  if (field.Has("portStatus"))
-    printer.portStatus = static_cast<uint8_t>(field.Member("portStatus").Number(0, 0xFF));
-  if (field.Has("vendorReplies")) {
-    field.Member("vendorReplies").ForEach([&](const Field& item) {
-      item.RequireObject({"request", "value", "reply"});
-      VendorReply reply;
-      reply.request = static_cast<uint8_t>(item.Member("request").Number(0, 0xFF));
-      reply.value =
-          item.Has("value") ? static_cast<uint16_t>(item.Member("value").Number(0, 0xFFFF)) : 0;
-      reply.reply = item.Member("reply").ByteString();
-      printer.vendorReplies.push_back(std::move(reply));
-    });
-  }
-  if (field.Has("replies")) {
-    field.Member("replies").ForEach([&](const Field& item) {
-      item.RequireObject({"when", "reply", "delayMs", "times"});
-      ScriptedReply reply;
-      if (item.Has("when"))
-        reply.trigger = item.Member("when").ByteString();
-      reply.reply = item.Member("reply").ByteString();
-      if (item.Has("delayMs"))
-        reply.delayMs = item.Member("delayMs").Number(0, kMaxDelayMs);
-      if (item.Has("times"))
-        reply.times = item.Member("times").Number(0, 0xFFFFFFFF);
-      printer.replies.push_back(std::move(reply));
-    });
-  }
-  if (field.Has("misbehaviour"))
-    printer.misbehaviour = field.Member("misbehaviour").Misbehaviours();
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return text;
 }
 
 void CheckDistinctPorts(const Field& printers, const MachineDescription& machine) {
@@ -60,6 +29,14 @@ void CheckDistinctPorts(const Field& printers, const MachineDescription& machine
   for (size_t i = 0; i < machine.printers.size(); ++i) {
     if (!seen.insert(machine.printers[i].port).second)
       printers.Item(i).Member("port").Fail("a port that no other printer of the file uses");
+  }
+  // Spooler names are unique without regard to letter case, as on Windows.
+  std::set<std::string> names;
+  for (size_t i = 0; i < machine.printers.size(); ++i) {
+    const auto& spooler = machine.printers[i].spooler;
+    if (spooler && !names.insert(LowerCase(spooler->name)).second)
+      printers.Item(i).Member("spooler").Member("name").Fail(
+          "a spooler name that no other printer of the file uses");
   }
 }
 
@@ -75,7 +52,7 @@ MachineDescription ParseMachineText(const std::string& text, const std::string& 
     throw MachineFileError(source, "", "not valid JSON: " + JsonErrorText(error.what()));
   }
   Field root(document, source, "");
-  root.RequireObject({"machine", "description", "windows", "printers"});
+  root.RequireObject({"machine", "description", "windows", "printers", "spoolerPorts"});
   Field format = root.Member("machine");
   if (!root.Has("machine") || !document["machine"].is_string() ||
       document["machine"].get<std::string>() != kMachineFormat)
@@ -96,6 +73,10 @@ MachineDescription ParseMachineText(const std::string& text, const std::string& 
     });
     CheckDistinctPorts(printers, machine);
   }
+  if (root.Has("spoolerPorts"))
+    root.Member("spoolerPorts").ForEach([&](const Field& item) {
+      machine.spoolerPorts.push_back(item.String());
+    });
   return machine;
 }
 

@@ -1,6 +1,7 @@
 #include "machine_values.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "machine_file.h"
 
@@ -190,16 +191,33 @@ Bytes Field::ByteString() const {
   return bytes;
 }
 
-std::string Field::UsbPortName() const {
-  const char* expected = "a USB port name from USB001 to USB127";
+std::string Field::PortName(PortKind* kind) const {
+  const char* expected =
+      "a port name: USB001 to USB127, TLVKNP_ and a name, USBPRN01 to USBPRN99 or QSUSBPRN01 "
+      "to QSUSBPRN99";
   if (value_ == nullptr || !value_->is_string())
     Fail(expected);
   std::string name = value_->get<std::string>();
-  bool digits = name.size() == 6 && name.rfind("USB", 0) == 0 &&
-                name.find_first_not_of("0123456789", 3) == std::string::npos;
-  int number = digits ? std::atoi(name.c_str() + 3) : 0;
-  if (number < 1 || number > 127)
+  auto numbered = [&](const char* prefix, int digits, int low, int high) {
+    size_t length = std::strlen(prefix);
+    if (name.size() != length + static_cast<size_t>(digits) || name.rfind(prefix, 0) != 0 ||
+        name.find_first_not_of("0123456789", length) != std::string::npos)
+      return false;
+    int number = std::atoi(name.c_str() + length);
+    return number >= low && number <= high;
+  };
+  if (numbered("USB", 3, 1, 127)) {
+    *kind = PortKind::kUsb;
+  } else if (numbered("USBPRN", 2, 1, 99)) {
+    *kind = PortKind::kMonitorUsb;
+  } else if (numbered("QSUSBPRN", 2, 1, 99)) {
+    *kind = PortKind::kQsMonitorUsb;
+  } else if (name.size() > 7 && name.rfind("TLVKNP_", 0) == 0 &&
+             name.find_first_of(",\\ ") == std::string::npos) {
+    *kind = PortKind::kNetwork;
+  } else {
     Fail(expected);
+  }
   return name;
 }
 
@@ -265,7 +283,7 @@ WindowsVersion Field::Windows() const {
 
 Misbehaviour Field::Misbehaviours() const {
   RequireObject({"unplugged", "writeDelayMs", "writeNeverCompletes", "readDelayMs",
-                 "readNeverCompletes", "replyChunkBytes", "failControl"});
+                 "readNeverCompletes", "replyChunkBytes", "failControl", "answers"});
   Misbehaviour result;
   if (Has("unplugged"))
     result.unplugged = Member("unplugged").Bool();
@@ -308,6 +326,94 @@ Misbehaviour Field::Misbehaviours() const {
     }
   }
   return result;
+}
+
+SpoolerEntry Field::Spooler() const {
+  RequireObject({"name", "port", "bidi", "offline"});
+  SpoolerEntry entry;
+  entry.name = Member("name").String();
+  if (entry.name.empty())
+    Member("name").Fail("the printer's name in the spooler, not empty");
+  if (Has("port"))
+    entry.port = Member("port").String();
+  if (Has("bidi"))
+    entry.bidi = Member("bidi").Bool();
+  if (Has("offline"))
+    entry.offline = Member("offline").Bool();
+  return entry;
+}
+
+std::vector<std::pair<std::string, std::string>> Field::TextFields() const {
+  if (value_ == nullptr || !value_->is_object())
+    Fail("an object of text fields, such as {\"MID\": \"TALVO ZN560\"}");
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (const auto& [key, member] : value_->items()) {
+    if (key.empty() || key.find_first_of(":;") != std::string::npos)
+      throw MachineFileError(file_, MemberPath(key),
+                             "a field name must not be empty or hold ':' or ';'");
+    fields.emplace_back(key, Member(key).String());
+  }
+  return fields;
+}
+
+AnswerMisbehaviour Field::Answer(Protocol protocol) const {
+  RequireObject({"request", "times", "silent", "answerNg", "emptyRepliesFirst", "otherAnswersFirst",
+                 "otherAnswer", "lengthExcess", "padTo", "delayMs"});
+  AnswerMisbehaviour how;
+  const char* requests = protocol == Protocol::kIvec
+                             ? "\"startJob\", \"modeShift\", \"endJob\" or \"status\""
+                             : "\"status\" (a ZUZA printer answers nothing else)";
+  if (Has("request")) {
+    how.request = Member("request").String();
+    bool known =
+        how.request == "status" ||
+        (protocol == Protocol::kIvec &&
+         (how.request == "startJob" || how.request == "modeShift" || how.request == "endJob"));
+    if (!known)
+      Member("request").Fail(requests);
+  }
+  if (Has("times"))
+    how.times = Member("times").Number(0, 0xFFFFFFFF);
+  if (Has("silent"))
+    how.silent = Member("silent").Bool();
+  if (Has("answerNg"))
+    how.answerNg = Member("answerNg").Bool();
+  if (Has("emptyRepliesFirst"))
+    how.emptyRepliesFirst = Member("emptyRepliesFirst").Number(0, 1000);
+  if (Has("otherAnswersFirst"))
+    how.otherAnswersFirst = Member("otherAnswersFirst").Number(0, 1000);
+  if (Has("otherAnswer")) {
+    how.otherAnswer = Member("otherAnswer").String();
+    if (how.otherAnswer != "startJob" && how.otherAnswer != "endJob" &&
+        how.otherAnswer != "modeShift" && how.otherAnswer != "otherVendorCmd" &&
+        how.otherAnswer != "status")
+      Member("otherAnswer")
+          .Fail("\"startJob\", \"endJob\", \"modeShift\", \"otherVendorCmd\" or \"status\"");
+  }
+  if (Has("lengthExcess"))
+    how.lengthExcess = Member("lengthExcess").Number(0, 0xFFFF);
+  if (Has("padTo"))
+    how.padTo = Member("padTo").Number(0, 65536);
+  if (Has("delayMs"))
+    how.delayMs = Member("delayMs").Number(0, kMaxDelayMs);
+  return how;
+}
+
+TimelineEvent Field::Timeline() const {
+  RequireObject({"atMs", "fields", "leadText", "deviceId", "portStatus", "plugged"});
+  TimelineEvent event;
+  event.atMs = Member("atMs").Number(0, 24 * 3600 * 1000);
+  if (Has("fields"))
+    event.fields = Member("fields").TextFields();
+  if (Has("leadText"))
+    event.leadText = Member("leadText").String();
+  if (Has("deviceId"))
+    event.deviceId = Member("deviceId").DeviceId();
+  if (Has("portStatus"))
+    event.portStatus = static_cast<uint8_t>(Member("portStatus").Number(0, 0xFF));
+  if (Has("plugged"))
+    event.plugged = Member("plugged").Bool();
+  return event;
 }
 
 }  // namespace simmachine

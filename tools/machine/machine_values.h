@@ -36,13 +36,19 @@ class Field {
   uint32_t Number(uint32_t low, uint32_t high) const;
   // Text (its UTF-8 bytes) or {"hex": "1b 5b 4b"}.
   Bytes ByteString() const;
-  std::string UsbPortName() const;
+  // A port name of a kind the simulated machine can attach a printer to.
+  std::string PortName(PortKind* kind) const;
   // The device ID as text, or as an object of fields whose values are text or
   // lists of text (joined with ',').
   std::string DeviceId() const;
   std::string SerialNumber() const;
   WindowsVersion Windows() const;
   Misbehaviour Misbehaviours() const;
+  SpoolerEntry Spooler() const;
+  // An object whose members are all text, in order.
+  std::vector<std::pair<std::string, std::string>> TextFields() const;
+  AnswerMisbehaviour Answer(Protocol protocol) const;
+  TimelineEvent Timeline() const;
 
   [[noreturn]] void Fail(const std::string& expected) const;
 
@@ -55,6 +61,9 @@ class Field {
   const std::string& file_;
   std::string path_;
 };
+
+// One element of "printers".
+void ReadPrinter(const Field& field, PrinterDescription& printer);
 
 // nlohmann's parse message without its "[json.exception...]" tag.
 std::string JsonErrorText(const std::string& what);

@@ -26,6 +26,9 @@ void PrepareHost(const HostSetup& setup);
 // One line: "simulated Windows XP (built-in machine (xp-office.json))".
 std::string HostDescription();
 
+// Whether the command line is UTF-8 (else the system's ANSI code page).
+bool CommandLineIsUtf8();
+
 // The thread's last error, as the library left it.
 uint32_t LastError();
 

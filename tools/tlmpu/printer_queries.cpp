@@ -9,7 +9,8 @@ namespace tlmpu_tool {
 namespace {
 
 constexpr uint32_t kDeviceIdBufferSize = 4096;
-constexpr uint8_t kStatusNoError = 0x08;  // the nFault line is high
+constexpr uint32_t kZuzaValueSize = 16384;  // a PLI value, the longest, is 8194 characters
+constexpr uint8_t kStatusNoError = 0x08;    // the nFault line is high
 constexpr uint8_t kStatusSelected = 0x10;
 constexpr uint8_t kStatusPaperEmpty = 0x20;
 
@@ -36,6 +37,16 @@ TextAnswer AskDeviceId(PortHandle* handle) {
   } else {
     answer.error = LastError();
   }
+  return answer;
+}
+
+ZuzaAnswer AskZuza(PortHandle* handle, const std::string& field) {
+  std::vector<char> buffer(kZuzaValueSize, '\0');
+  ZuzaAnswer answer;
+  if (pulowGetZUZALong(handle, field.c_str(), buffer.data(), kZuzaValueSize, &answer.length) != 0)
+    answer.value = std::string(buffer.data(), strnlen(buffer.data(), kZuzaValueSize));
+  else
+    answer.error = LastError();
   return answer;
 }
 

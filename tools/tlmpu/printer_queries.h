@@ -22,6 +22,16 @@ TextAnswer AskText(PortHandle* handle, TextExport query, uint32_t bufferSize = 1
 // The device ID text; empty value with the error when puDeviceID fails.
 TextAnswer AskDeviceId(PortHandle* handle);
 
+// A ZUZA status query (pulowGetZUZALong): the value of the field `field`.
+// `length` is what the export reported in its length argument (on
+// PU_ERR_BUFFER_TOO_SMALL the value's length).
+struct ZuzaAnswer {
+  std::optional<std::string> value;
+  uint32_t error = 0;
+  uint32_t length = 0;
+};
+ZuzaAnswer AskZuza(PortHandle* handle, const std::string& field);
+
 struct PortStatusAnswer {
   std::optional<uint8_t> status;
   uint32_t error = 0;

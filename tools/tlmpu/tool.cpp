@@ -77,7 +77,8 @@ int RunTool(int argc, char** argv) {
 
   ToolContext context;
   AddCommonOptions(app, context.options);
-  std::vector<Command> commands = {AddInfoCommand(app), AddRawCommand(app), AddResetCommand(app),
+  std::vector<Command> commands = {AddPortsCommand(app), AddInfoCommand(app), AddStatusCommand(app),
+                                   AddWatchCommand(app), AddRawCommand(app),  AddResetCommand(app),
                                    AddLocksCommand(app)};
   try {
     app.parse(argc, argv);

@@ -79,7 +79,8 @@ std::vector<std::string> FormatTraceEvent(const TraceEvent& event, uint64_t star
       header += "read " + Count(event.received.size());
       break;
     case TraceEvent::Kind::kControl:
-      header += ControlName(event.code) + " (" + CodeText(event.code) + ")";
+      header += event.request.empty() ? ControlName(event.code) + " (" + CodeText(event.code) + ")"
+                                      : event.request;
       if (!event.sent.empty())
         header += ", " + Count(event.sent.size()) + " out";
       if (event.error == 0)

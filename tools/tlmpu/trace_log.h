@@ -18,6 +18,7 @@ struct TraceEvent {
   uint64_t atMs = 0;             // on the library's clock
   std::string port;              // "USB001"; empty for pauses
   uint32_t code = 0;             // control code
+  std::string request;           // a control request by name, when it has no USB code
   uint32_t error = 0;            // Win32 error of the transfer, 0 when it worked
   Bytes sent;                    // host to printer
   Bytes received;                // printer to host

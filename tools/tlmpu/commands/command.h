@@ -16,7 +16,10 @@ struct Command {
   std::function<void(const ToolContext&)> run;
 };
 
+Command AddPortsCommand(CLI::App& tool);
 Command AddInfoCommand(CLI::App& tool);
+Command AddStatusCommand(CLI::App& tool);
+Command AddWatchCommand(CLI::App& tool);
 Command AddRawCommand(CLI::App& tool);
 Command AddResetCommand(CLI::App& tool);
 Command AddLocksCommand(CLI::App& tool);

@@ -75,6 +75,7 @@ void RunInfo(const ToolContext& context, const std::string& portArgument) {
   result.lines.emplace_back("device ID", *deviceId.value);
   result.lines.emplace_back("manufacturer", manufacturer.empty() ? "(none)" : manufacturer);
 
+  AddAnswer(result, "manufacturerId", "manufacturer ID", AskText(handle, puGetMID));
   AddAnswer(result, "model", "model", AskText(handle, puGetMDL));
   AddAnswer(result, "version", "version", AskText(handle, puGetVER));
 

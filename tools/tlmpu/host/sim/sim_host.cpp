@@ -41,6 +41,7 @@ void ListenForTrace(TraceWriter* trace) {
     event.atMs = winsim::Now();
     event.port = Machine().PortOfDevice(transfer.device);
     event.code = transfer.code;
+    event.request = transfer.request;
     event.error = transfer.error;
     event.sent = transfer.sent;
     event.received = transfer.received;
@@ -83,6 +84,10 @@ void PrepareHost(const HostSetup& setup) {
 
 std::string HostDescription() {
   return "simulated " + Machine().windowsName + ", " + Machine().source;
+}
+
+bool CommandLineIsUtf8() {
+  return true;
 }
 
 uint32_t LastError() {

@@ -27,6 +27,10 @@ std::string HostDescription() {
   return "Windows (this machine)";
 }
 
+bool CommandLineIsUtf8() {
+  return false;
+}
+
 uint32_t LastError() {
   return GetLastError();
 }

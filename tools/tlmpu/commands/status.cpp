@@ -1,0 +1,50 @@
+// tlmpu status PORT [FIELD]: one ZUZA status query (pulowGetZUZALong), framed
+// by an IVEC job when the printer speaks IVEC; MID by default.
+#include <memory>
+
+#include "commands/command.h"
+#include "error_names.h"
+#include "port_session.h"
+#include "printer_queries.h"
+
+namespace tlmpu_tool {
+namespace {
+
+struct StatusArguments {
+  std::string port;
+  std::string field = "MID";
+};
+
+void RunStatus(const ToolContext& context, const StatusArguments& arguments) {
+  std::string port = RequirePort(context, arguments.port);
+  PortSession session(context.options, port);
+  ZuzaAnswer answer = AskZuza(session.handle(), arguments.field);
+  if (!answer.value) {
+    std::string call = "pulowGetZUZALong(\"" + arguments.field + "\") on " + session.label();
+    if (answer.error == PU_ERR_BUFFER_TOO_SMALL)
+      throw ToolFailure::Library(call, answer.error,
+                                 answer.length == 0
+                                     ? "the printer answers the field empty"
+                                     : "the value is " + std::to_string(answer.length) +
+                                           " characters long, more than the tool takes");
+    throw ToolFailure::Library(call, answer.error);
+  }
+  context.Emit({{"port", session.label()}, {"field", arguments.field}, {"value", *answer.value}},
+               [&](std::ostream& out) {
+                 out << session.label() << " " << arguments.field << ": " << *answer.value << "\n";
+               });
+}
+
+}  // namespace
+
+Command AddStatusCommand(CLI::App& tool) {
+  auto arguments = std::make_shared<StatusArguments>();
+  CLI::App* app = tool.add_subcommand(
+      "status", "A ZUZA status query (pulowGetZUZALong), in an IVEC job on IVEC printers");
+  AddPortArgument(*app, arguments->port);
+  app->add_option("FIELD", arguments->field, "The field to ask for (MID, INK, PGS, ...)")
+      ->capture_default_str();
+  return {app, [arguments](const ToolContext& context) { RunStatus(context, *arguments); }};
+}
+
+}  // namespace tlmpu_tool
