@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runner/network_printers.h"
+#include "runner/spooler_setup.h"
 #include "runner/tool_run.h"
 #include "runner/wine_objects.h"
 #include "runner/wine_runner.h"
@@ -32,6 +33,17 @@ Json LockEntry(const Json& locks, const std::string& port) {
   if (!locks.contains("ports"))
     return nullptr;
   for (const Json& entry : locks["ports"]) {
+    if (entry.value("port", "") == port)
+      return entry;
+  }
+  return nullptr;
+}
+
+// The entry of `port` in a `ports` document, or null.
+Json PortEntry(const Json& ports, const std::string& port) {
+  if (!ports.contains("ports"))
+    return nullptr;
+  for (const Json& entry : ports["ports"]) {
     if (entry.value("port", "") == port)
       return entry;
   }
@@ -108,4 +120,66 @@ WINE_CASE(ToolRefusedOnTheRefusedVersion, wine_test::kRefused) {
   REQUIRE_TRUE(failure.is_object() && failure.contains("error"));
   EXPECT_TEXT(failure["error"].value("code", ""), "0x20070006");
   EXPECT_TEXT(failure["error"].value("name", ""), "PU_ERR_UNSUPPORTED_PLATFORM");
+}
+
+WINE_CASE(ToolPortsListsTheSpoolersNetworkPorts, wine_test::kNtGenerations) {
+  wine_test::NetworkPrinters printers;
+  REQUIRE_TRUE(printers.Started());
+  REQUIRE_TRUE(printers.Attach(kPort, NetworkDeviceId("10")));
+  wine_test::SpoolerPorts ports({kPort, "TLVKNP_nobody"});
+  REQUIRE_TRUE(ports.Added());
+  wine_test::ToolRun run = wine_test::RunTool("--json ports");
+  REQUIRE_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  Json document = Parsed(run);
+  REQUIRE_TRUE(document.is_object() && document.contains("ports"));
+  EXPECT_EQ(document["ports"].size(), 2);  // Wine has no USB printer interfaces
+
+  Json answering = PortEntry(document, kPort);
+  REQUIRE_TRUE(answering.is_object());
+  EXPECT_TEXT(answering.value("kind", ""), "network");
+  EXPECT_TEXT(answering["model"].is_string() ? answering["model"].get<std::string>() : "<none>",
+              "Virtual Network Printer");
+  // Listed although nothing answers there; its open failed.
+  Json silent = PortEntry(document, "TLVKNP_nobody");
+  REQUIRE_TRUE(silent.is_object());
+  EXPECT_TRUE(silent["model"].is_null());
+  EXPECT_TEXT(silent["error"].value("code", ""), "0x2007000C");  // PU_ERR_FAILED
+  EXPECT_EQ(printers.Connections(0), 0);
+}
+
+WINE_CASE(ToolPortsThroughThePortMonitors, wine_test::kGeneration1) {
+  wine_test::SpoolerPorts ports({"QSUSBPRN07", "USBPRN01"});
+  REQUIRE_TRUE(ports.Added());
+  wine_test::ToolRun run = wine_test::RunTool("--json ports");
+  REQUIRE_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  Json document = Parsed(run);
+  REQUIRE_TRUE(document.is_object() && document.contains("ports"));
+  REQUIRE_EQ(document["ports"].size(), 2);
+  EXPECT_TEXT(document["ports"][0].value("port", ""), "USBPRN01");
+  EXPECT_TEXT(document["ports"][1].value("port", ""), "QSUSBPRN07");
+  for (const Json& entry : document["ports"])
+    EXPECT_TEXT(entry.value("kind", ""), "usb");
+}
+
+WINE_CASE(ToolStatusOnANetworkPrinter, wine_test::kNtGenerations) {
+  wine_test::NetworkPrinters printers;
+  REQUIRE_TRUE(printers.Started());
+  for (const char* engine : {"ivec", "zuza"}) {
+    REQUIRE_TRUE(printers.Attach(kPort, NetworkDeviceId("10", std::string(engine) == "ivec")));
+    REQUIRE_TRUE(printers.SetEngine(kPort, engine));
+    REQUIRE_TRUE(printers.SetField(kPort, "INK", std::string("INK-") + engine));
+    wine_test::ToolRun run = wine_test::RunTool(std::string("--json status ") + kPort + " INK");
+    REQUIRE_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0);
+    Json status = Parsed(run);
+    REQUIRE_TRUE(status.is_object());
+    EXPECT_TEXT(status.value("field", ""), "INK");
+    EXPECT_TEXT(status.value("value", ""), std::string("INK-") + engine);
+  }
+  // A field the printer does not have: an export failed.
+  wine_test::ToolRun run = wine_test::RunTool(std::string("--json status ") + kPort + " XYZ");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(Parsed(run).contains("error"));
 }
