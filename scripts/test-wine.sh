@@ -34,7 +34,7 @@ build=build/wine-i686
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
       -DCMAKE_BUILD_TYPE=Release -DTLMPU_BUILD_TESTS=OFF -DTLMPU_BUILD_WINE_TESTS=ON \
       -DTLMPU_WERROR=ON >/dev/null
-cmake --build "$build" -j "${TLMPU_JOBS:-$(nproc)}"
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
 
 # The DLL must stand alone: system DLLs only, no MinGW runtime beside it.
 imports=$(i686-w64-mingw32-objdump -p "$build/src/tlmpu.dll" | sed -n 's/^\s*DLL Name: //p')

@@ -6,12 +6,12 @@
 # without a circle and that libtlmpu.so exports exactly the .def list, and
 # checks that the library compiles and links as a 32-bit Windows DLL, and
 # runs that DLL and its Windows test programs under Wine
-# (scripts/test-wine.sh). TLMPU_JOBS=<n> caps the parallel build and test jobs.
+# (scripts/test-wine.sh). JOBS=<n> caps the parallel build and test jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=${TLMPU_JOBS:-$(nproc)}
-export TLMPU_JOBS=$jobs
+jobs=${JOBS:-$(nproc)}
+export JOBS=$jobs  # for the scripts below
 bash scripts/check-includes.sh
 
 for compiler in g++ clang++; do

@@ -48,6 +48,11 @@ TEST(PortsAndPrintersTest, PrinterOpensTheSpoolersPrinterByName) {
 
   ToolResult both = RunTool({"--fast", "info", "USB001", "--printer", "Talvo Zarni560"});
   EXPECT_EQ(both.exitCode, 2) << "a port and a printer at once";
+
+  // By printer name, the one positional argument of status is the field.
+  ToolResult field = RunTool({"--fast", "--printer", "Talvo Quorl120 (office)", "status", "INK"});
+  ASSERT_EQ(field.exitCode, 0) << field.err;
+  EXPECT_EQ(field.out, "Talvo Quorl120 (office) INK: BK:35,CL:80\n");
 }
 
 TEST(PortsAndPrintersTest, SpoolerChecksRefuseAndTheSkipFlagOpens) {

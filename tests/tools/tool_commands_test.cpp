@@ -19,7 +19,8 @@ json ParseOut(const ToolResult& result) {
 TEST(ToolCommandsTest, HelpAndVersionExitWithZero) {
   ToolResult help = RunTool({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* command : {"info", "raw", "reset", "locks"})
+  for (const char* command :
+       {"ports", "info", "status", "watch", "pli", "vkl", "raw", "reset", "locks"})
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
   EXPECT_NE(help.out.find("Exit codes"), std::string::npos);
 
@@ -31,12 +32,13 @@ TEST(ToolCommandsTest, HelpAndVersionExitWithZero) {
 
 TEST(ToolCommandsTest, BadCommandLinesExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {},                                               // no command
-      {"info", "USB001", "--no-such-option"},           // unknown option
-      {"info"},                                         // no port
-      {"--fast", "info", "USB001", "--flags", "open"},  // unknown flag name
-      {"--fast", "raw", "USB001", "--write", "1g"},     // not hex
-      {"--fast", "raw", "USB001"},                      // nothing to do
+      {},                                                 // no command
+      {"info", "USB001", "--no-such-option"},             // unknown option
+      {"info"},                                           // no port
+      {"--fast", "info", "USB001", "--flags", "open"},    // unknown flag name
+      {"--fast", "raw", "USB001", "--write", "1g"},       // not hex
+      {"--fast", "raw", "USB001"},                        // nothing to do
+      {"--fast", "pli", "USB001", "--auto", "--silent"},  // one form only
   };
   for (const auto& args : cases) {
     ToolResult result = RunTool(args);

@@ -1,13 +1,13 @@
 #include "machine_builder.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "peers/network_port_library.h"
 #include "peers/port_monitors.h"
 #include "printer/core/ivec_engine.h"
+#include "printer/core/pli_and_vkl.h"
 #include "printer/core/scripted_replies.h"
 #include "printer/core/zuza_engine.h"
 #include "printer/usb_printer.h"
@@ -73,13 +73,6 @@ simprinter::Misbehaviour EngineMisbehaviour(const AnswerMisbehaviour& how) {
   return result;
 }
 
-// "PLI:<count of pairs, three hex digits>,<data>" is what the printer answers.
-std::string PliValue(const std::string& data) {
-  char count[8];
-  std::snprintf(count, sizeof count, "%03X,", static_cast<unsigned>(data.size() / 2));
-  return count + data;
-}
-
 // The engine of the printer's protocol with its fields and misbehaviour;
 // sets fields later through `setField`.
 struct Engine {
@@ -95,7 +88,7 @@ Engine ConfigureFieldEngine(const PrinterDescription& printer, std::shared_ptr<E
   if (printer.leadText)
     engine->SetLeadText(*printer.leadText);
   if (printer.pliData)
-    engine->SetField("PLI", PliValue(*printer.pliData));
+    engine->SetField("PLI", simprinter::PliFieldValue(*printer.pliData));
   return {
       engine,
       [engine](const std::string& key, const std::string& value) { engine->SetField(key, value); },
@@ -141,6 +134,11 @@ Engine ConfigureCore(PrinterCore& core, const PrinterDescription& printer) {
   Engine engine = MakeEngine(printer);
   if (engine.protocol)
     core.SetProtocol(engine.protocol);
+  if (printer.pendingStatusReport)
+    simprinter::QueuePendingStatusReport(core, *printer.pendingStatusReport,
+                                         printer.statusReportAsIvec
+                                             ? simprinter::StatusReportForm::kGetStatusResponse
+                                             : simprinter::StatusReportForm::kRaw);
   return engine;
 }
 

@@ -97,6 +97,9 @@ struct PrinterDescription {
   std::vector<std::pair<std::string, std::string>> fields;  // ZUZA fields it answers
   std::optional<std::string> leadText;                      // what precedes every ZUZA reply
   std::optional<std::string> pliData;                       // the data characters of its PLI value
+  // The status report it sends unasked, first of all it sends (the PLI gate reads it).
+  std::optional<std::string> pendingStatusReport;
+  bool statusReportAsIvec = false;  // as an IVEC status response, not raw
   std::vector<VendorReply> vendorReplies;
   std::vector<ScriptedReply> replies;
   Misbehaviour misbehaviour;

@@ -232,8 +232,11 @@ std::string Field::DeviceId() const {
     Field field = Member(key);
     std::string value;
     if (member.is_array()) {
-      field.ForEach(
-          [&](const Field& item) { value += (value.empty() ? "" : ",") + item.String(); });
+      field.ForEach([&](const Field& item) {
+        if (!value.empty())
+          value += ',';
+        value += item.String();
+      });
     } else if (member.is_string()) {
       value = member.get<std::string>();
     } else {

@@ -18,9 +18,12 @@ bool ListsCommandSet(const std::string& deviceId, const std::string& set) {
   if (at == std::string::npos)
     return false;
   size_t end = upper.find(';', at);
-  std::string list =
-      "," + upper.substr(at + 4, end == std::string::npos ? end : end - at - 4) + ",";
-  return list.find("," + set + ",") != std::string::npos;
+  // Appended piece by piece: g++ 12 at -O3 warns, wrongly, about "," + string.
+  std::string list(1, ',');
+  list.append(upper, at + 4, end == std::string::npos ? end : end - at - 4).append(1, ',');
+  std::string wanted(1, ',');
+  wanted.append(set).append(1, ',');
+  return list.find(wanted) != std::string::npos;
 }
 
 Protocol DefaultProtocol(const PrinterDescription& printer) {
@@ -54,8 +57,8 @@ void RequireUsb(const Field& field, const PrinterDescription& printer, const cha
 
 void ReadPrinter(const Field& field, PrinterDescription& printer) {
   field.RequireObject({"port", "deviceId", "serialNumber", "portStatus", "protocol", "fields",
-                       "leadText", "pli", "vendorReplies", "replies", "misbehaviour", "spooler",
-                       "timeline"});
+                       "leadText", "pli", "pendingStatusReport", "vendorReplies", "replies",
+                       "misbehaviour", "spooler", "timeline"});
   printer.port = field.Member("port").PortName(&printer.kind);
   printer.deviceId = field.Member("deviceId").DeviceId();
   if (field.Has("serialNumber")) {
@@ -118,6 +121,11 @@ void ReadPrinter(const Field& field, PrinterDescription& printer) {
           "PLI data of a ZUZA or IVEC printer: an even number of characters (at most 8190), "
           "no ';'");
     printer.pliData = data;
+  }
+  if (field.Has("pendingStatusReport")) {
+    printer.pendingStatusReport = field.Member("pendingStatusReport").String();
+    // An IVECPLI printer hands its report out as an IVEC status response.
+    printer.statusReportAsIvec = ListsCommandSet(printer.deviceId, "IVECPLI");
   }
   if (field.Has("misbehaviour")) {
     Field odd = field.Member("misbehaviour");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bytes_text.h"
+#include "tlmpu/tlmpu.h"
 #include "trace_log.h"
 
 namespace tlmpu_tool {
@@ -31,6 +32,11 @@ bool CommandLineIsUtf8();
 
 // The thread's last error, as the library left it.
 uint32_t LastError();
+
+// The library's DllGetVersion. On Windows it is asked for by name from the
+// loaded tlmpu.dll: the export is private (no import library entry), and a
+// plain call would bind to the system's DllGetVersion of the same name.
+int32_t LibraryDllGetVersion(PuDllVersionInfo* info);
 
 // Waits `milliseconds` the way the library's own pauses do: real time, or
 // on the virtual clock alone with --fast.

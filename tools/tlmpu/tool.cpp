@@ -19,7 +19,7 @@ std::string VersionText() {
   info.size = sizeof info;
   std::string text = "tlmpu " TLMPU_TOOL_VERSION "\nlibrary: module version " +
                      std::to_string(puGetModuleVersion());
-  if (DllGetVersion(&info) == PU_HRESULT_OK)
+  if (LibraryDllGetVersion(&info) == PU_HRESULT_OK)
     text += ", DLL version " + std::to_string(info.major) + "." + std::to_string(info.minor) +
             " build " + std::to_string(info.build);
   return text;
@@ -77,9 +77,10 @@ int RunTool(int argc, char** argv) {
 
   ToolContext context;
   AddCommonOptions(app, context.options);
-  std::vector<Command> commands = {AddPortsCommand(app), AddInfoCommand(app), AddStatusCommand(app),
-                                   AddWatchCommand(app), AddRawCommand(app),  AddResetCommand(app),
-                                   AddLocksCommand(app)};
+  std::vector<Command> commands = {
+      AddPortsCommand(app), AddInfoCommand(app),  AddStatusCommand(app),
+      AddWatchCommand(app), AddPliCommand(app),   AddVklCommand(app),
+      AddRawCommand(app),   AddResetCommand(app), AddLocksCommand(app)};
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -20,6 +20,8 @@ Command AddPortsCommand(CLI::App& tool);
 Command AddInfoCommand(CLI::App& tool);
 Command AddStatusCommand(CLI::App& tool);
 Command AddWatchCommand(CLI::App& tool);
+Command AddPliCommand(CLI::App& tool);
+Command AddVklCommand(CLI::App& tool);
 Command AddRawCommand(CLI::App& tool);
 Command AddResetCommand(CLI::App& tool);
 Command AddLocksCommand(CLI::App& tool);

@@ -13,9 +13,16 @@ namespace {
 struct StatusArguments {
   std::string port;
   std::string field = "MID";
+  CLI::Option* fieldOption = nullptr;
 };
 
-void RunStatus(const ToolContext& context, const StatusArguments& arguments) {
+void RunStatus(const ToolContext& context, StatusArguments arguments) {
+  // With --printer, the one positional argument given is the field.
+  if (!context.options.printer.empty() && arguments.fieldOption->count() == 0 &&
+      !arguments.port.empty()) {
+    arguments.field = arguments.port;
+    arguments.port.clear();
+  }
   std::string port = RequirePort(context, arguments.port);
   PortSession session(context.options, port);
   ZuzaAnswer answer = AskZuza(session.handle(), arguments.field);
@@ -42,8 +49,9 @@ Command AddStatusCommand(CLI::App& tool) {
   CLI::App* app = tool.add_subcommand(
       "status", "A ZUZA status query (pulowGetZUZALong), in an IVEC job on IVEC printers");
   AddPortArgument(*app, arguments->port);
-  app->add_option("FIELD", arguments->field, "The field to ask for (MID, INK, PGS, ...)")
-      ->capture_default_str();
+  arguments->fieldOption =
+      app->add_option("FIELD", arguments->field, "The field to ask for (MID, INK, PGS, ...)")
+          ->capture_default_str();
   return {app, [arguments](const ToolContext& context) { RunStatus(context, *arguments); }};
 }
 

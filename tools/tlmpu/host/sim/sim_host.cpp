@@ -94,6 +94,10 @@ uint32_t LastError() {
   return GetLastError();
 }
 
+int32_t LibraryDllGetVersion(PuDllVersionInfo* info) {
+  return DllGetVersion(info);
+}
+
 void Pause(uint32_t milliseconds) {
   winsim::AdvanceClock(milliseconds);
 }

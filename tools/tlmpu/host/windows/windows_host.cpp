@@ -35,6 +35,15 @@ uint32_t LastError() {
   return GetLastError();
 }
 
+int32_t LibraryDllGetVersion(PuDllVersionInfo* info) {
+  using Export = int32_t(PU_CALL*)(PuDllVersionInfo*);
+  HMODULE library = GetModuleHandleA("tlmpu.dll");
+  FARPROC entry = library != nullptr ? GetProcAddress(library, "DllGetVersion") : nullptr;
+  if (entry == nullptr)
+    return PU_HRESULT_INVALID_ARG;
+  return reinterpret_cast<Export>(reinterpret_cast<void*>(entry))(info);
+}
+
 void Pause(uint32_t milliseconds) {
   Sleep(milliseconds);
 }
