@@ -183,3 +183,19 @@ WINE_CASE(ToolStatusOnANetworkPrinter, wine_test::kNtGenerations) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(Parsed(run).contains("error"));
 }
+
+WINE_CASE(ToolVklFramesTheCommandToTheNetworkPrinter, wine_test::kNtGenerations) {
+  wine_test::NetworkPrinters printers;
+  REQUIRE_TRUE(printers.Started());
+  REQUIRE_TRUE(printers.Attach(kPort, NetworkDeviceId("10")));
+  wine_test::ToolRun run =
+      wine_test::RunTool(std::string("--json vkl ") + kPort + " \"INFO STATUS\"");
+  REQUIRE_TRUE(run.started);
+  EXPECT_EQ(run.exitCode, 0);
+  Json sent = Parsed(run);
+  REQUIRE_TRUE(sent.is_object());
+  EXPECT_TEXT(sent.value("text", ""), "INFO STATUS");
+  EXPECT_EQ(sent.value("frameBytes", 0), 34);
+  EXPECT_TEXT(printers.Received(kPort),
+              std::string("\x1b[K\x02\x00\x00\x1fVKLSTART\n", 16) + "INFO STATUSVKLEND\n");
+}
