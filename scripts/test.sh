@@ -11,12 +11,15 @@
 # consumer against it (scripts/check-package.sh), checks that the library,
 # the tool and the example programs compile and link for 32-bit Windows,
 # makes and checks the Windows release archive (scripts/package-windows.sh,
-# scripts/check-windows-package.sh), and builds the benchmarks. The example
-# programs and the tool's end-to-end tests run as CTest tests.
+# scripts/check-windows-package.sh), builds the benchmarks, and runs the DLL,
+# its Windows test programs and tlmpu.exe under Wine (scripts/test-wine.sh).
+# The example programs and the tool's end-to-end tests run as CTest tests.
+# JOBS=<n> caps the parallel build and test jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=${JOBS:-$(nproc)}
+export JOBS=$jobs  # for the scripts below
 bash scripts/check-includes.sh
 bash scripts/check-version.sh
 bash scripts/check-docs.sh
@@ -74,3 +77,5 @@ dir=build/bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTLMPU_BUILD_BENCH=ON \
       -DTLMPU_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$jobs"
+
+bash scripts/test-wine.sh
