@@ -818,9 +818,9 @@ uint32_t PU_CALL pulowSendVKL(PortHandle* handle, const char* command);
  * As pulowGetZUZALong.
  * @par Errors
  * PU_ERR_INVALID_ARGUMENT, PU_ERR_BUFFER_TOO_SMALL, PU_ERR_REQUEST_FAILED
- * (also for a malformed value), or those of pulowGetZUZALong. On a network
- * port a failed exchange is reported as PU_ERR_UNSUPPORTED_PORT: the code
- * the exchange's own refresh left, which network ports refuse.
+ * (also for a malformed value), or those of pulowGetZUZALong (on a network
+ * port too: the refresh a network port refuses does not replace the
+ * exchange's code).
  * @par On failure
  * Refreshed.
  * @par Threads
