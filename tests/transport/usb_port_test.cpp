@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "frame/port_handle.h"
 #include "printer/virtual_printer.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
+#include "transport/usb_control.h"
+#include "transport/usb_device.h"
+#include "transport/usb_serial.h"
+#include "transport/usb_transfer.h"
 
 namespace {
 
@@ -188,6 +194,7 @@ TEST_F(UsbPortTest, SerialNumberFromTheDevicePath) {
        "AB12CD"},
       {"\\\\?\\usb#vid_vvvv&pid_pppp#ab12cdef#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", 8, 0, ""},
       {"\\\\?\\usb#vid_vvvv&pid_pppp", 64, 0, ""},
+      {"#a#b#c", 64, 0, ""},                               // six characters leave nothing to scan
       {"\\\\?\\usb#vid_vvvv&pid_pppp#ab12cd", 64, 0, ""},  // third '#' missing
       {"\\\\?\\usb#v#s#12345", 64, 0, ""},  // a third '#' among the last six characters is not seen
       {"\\\\?\\usb#v#s#123456", 64, 1, "S"},
@@ -394,6 +401,90 @@ TEST_F(UsbPortTest, EveryAllocationFailureOfAnOpenIsClean) {
     ExpectNothingLeftBehind();
   }
   ExpectNothingLeftBehind();
+}
+
+// The backend checks its own arguments, whichever caller it has: each bad
+// one is refused with PU_ERR_FAILED in the handle before the device file is
+// opened or the caller's buffer written, and a null handle gets the code as
+// the thread's last error.
+TEST_F(UsbPortTest, BackendRefusesEachBadArgumentBeforeTouchingTheDevice) {
+  Open();
+  uint8_t buffer[8];
+  char text[8];
+  uint32_t count = 99;
+  using tlmpu::UsbGetDeviceId, tlmpu::UsbGetStatus, tlmpu::UsbVendorSet, tlmpu::UsbVendorGet,
+      tlmpu::UsbRead, tlmpu::UsbWrite, tlmpu::UsbGetSerialNumber;
+  struct Case {
+    const char* what;
+    std::function<uint32_t(PortHandle*)> call;
+  };
+  const Case refused[] = {
+      {"device ID into null", [&](PortHandle* h) { return UsbGetDeviceId(h, nullptr, 8, &count); }},
+      {"device ID into 2 bytes",
+       [&](PortHandle* h) { return UsbGetDeviceId(h, buffer, 2, &count); }},
+      {"device ID without count",
+       [&](PortHandle* h) { return UsbGetDeviceId(h, buffer, 8, nullptr); }},
+      {"status into null", [&](PortHandle* h) { return UsbGetStatus(h, nullptr, 8, &count); }},
+      {"status into 0 bytes", [&](PortHandle* h) { return UsbGetStatus(h, buffer, 0, &count); }},
+      {"status without count", [&](PortHandle* h) { return UsbGetStatus(h, buffer, 8, nullptr); }},
+      {"vendor set of null", [&](PortHandle* h) { return UsbVendorSet(h, nullptr, 3); }},
+      {"vendor set of 2 bytes", [&](PortHandle* h) { return UsbVendorSet(h, buffer, 2); }},
+      {"vendor get into null",
+       [&](PortHandle* h) { return UsbVendorGet(h, 0x21, 0, nullptr, 8, &count); }},
+      {"vendor get into 0 bytes",
+       [&](PortHandle* h) { return UsbVendorGet(h, 0x21, 0, buffer, 0, &count); }},
+      {"vendor get without count",
+       [&](PortHandle* h) { return UsbVendorGet(h, 0x21, 0, buffer, 8, nullptr); }},
+      {"read into null", [&](PortHandle* h) { return UsbRead(h, nullptr, 8, &count, 0); }},
+      {"read of 0 bytes", [&](PortHandle* h) { return UsbRead(h, buffer, 0, &count, 0); }},
+      {"read without count", [&](PortHandle* h) { return UsbRead(h, buffer, 8, nullptr, 0); }},
+      {"write of null", [&](PortHandle* h) { return UsbWrite(h, nullptr, 8, &count, 0); }},
+      {"write of 0 bytes", [&](PortHandle* h) { return UsbWrite(h, buffer, 0, &count, 0); }},
+      {"write without count", [&](PortHandle* h) { return UsbWrite(h, buffer, 8, nullptr, 0); }},
+      {"serial number into null",
+       [&](PortHandle* h) { return UsbGetSerialNumber(h, nullptr, 8, &count); }},
+      {"serial number into 0 bytes",
+       [&](PortHandle* h) { return UsbGetSerialNumber(h, text, 0, &count); }},
+      {"serial number without length",
+       [&](PortHandle* h) { return UsbGetSerialNumber(h, text, 8, nullptr); }},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    std::memset(buffer, 0xEE, sizeof buffer);
+    std::memset(text, 'X', sizeof text);
+    handle_->lastError = 0;
+    winsim::ClearCallLog();
+    EXPECT_EQ(c.call(handle_), 0u);
+    EXPECT_EQ(handle_->lastError, PU_ERR_FAILED);
+    EXPECT_TRUE(winsim::CallLog().empty()) << "nothing asked of the system";
+    EXPECT_EQ(Bytes(buffer, buffer + sizeof buffer), Bytes(sizeof buffer, 0xEE));
+    EXPECT_EQ(std::string(text, sizeof text), std::string(sizeof text, 'X'));
+  }
+  EXPECT_EQ(handle_->devicePath, nullptr) << "the device file was never opened";
+  EXPECT_TRUE(printer_->ReceivedText().empty());
+  EXPECT_TRUE(printer_->VendorSets().empty());
+
+  const std::function<uint32_t()> nullHandle[] = {
+      [&] { return tlmpu::UsbOpenDevice(nullptr); },
+      [&] { return tlmpu::UsbCloseDevice(nullptr); },
+      [&] { return tlmpu::UsbCloseIdle(nullptr); },
+      [&] { return UsbGetDeviceId(nullptr, buffer, 8, &count); },
+      [&] { return UsbGetStatus(nullptr, buffer, 8, &count); },
+      [&] { return tlmpu::UsbSoftReset(nullptr); },
+      [&] { return tlmpu::UsbVendorReset(nullptr); },
+      [&] { return UsbVendorSet(nullptr, buffer, 3); },
+      [&] { return UsbVendorGet(nullptr, 0x21, 0, buffer, 8, &count); },
+      [&] { return UsbRead(nullptr, buffer, 8, &count, 0); },
+      [&] { return UsbWrite(nullptr, buffer, 8, &count, 0); },
+      [&] { return UsbGetSerialNumber(nullptr, text, 8, &count); },
+  };
+  for (size_t i = 0; i < std::size(nullHandle); ++i) {
+    SCOPED_TRACE(i);
+    SetLastError(0);
+    EXPECT_EQ(nullHandle[i](), 0u);
+    EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
+  }
+  EXPECT_EQ(count, 99u);
 }
 
 }  // namespace
