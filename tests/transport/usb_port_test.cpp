@@ -288,6 +288,70 @@ TEST_F(UsbPortTest, WriteNotTakenInTimeIsSettledByTheNextWriteCall) {
   EXPECT_EQ(printer_->ReceivedText(), "onetwo!");
 }
 
+// A request left pending fails when its wait fails or when it completes
+// with an error: device I/O, a count of 0, nothing reported as sent, and the
+// device file closed behind it (an outstanding write included).
+TEST_F(UsbPortTest, PendingRequestThatFailsLateIsADeviceIoFailure) {
+  const uint8_t data[] = {'d', 'a', 't', 'a'};
+  uint8_t buffer[16];
+  auto startOutstandingWrite = [&] {
+    printer_->SetWriteTiming(IoTiming::Never());
+    uint32_t count = 9;
+    EXPECT_EQ(puWrite(handle_, data, sizeof data, &count, 100), 0u);
+    ASSERT_EQ(handle_->writePending, 1u);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::function<uint32_t(uint32_t*)> call;
+  };
+  const Case cases[] = {
+      {"status request whose wait fails",
+       [&] {
+         printer_->SetControlTiming(0x220030, IoTiming::After(10));
+         winsim::FailNthCall("WaitForSingleObject", 1);
+       },
+       [&](uint32_t* count) { return puGetStatus(handle_, buffer, sizeof buffer, count); }},
+      {"read that completes with an error",
+       [&] {
+         printer_->SetReadTiming(IoTiming::After(10));
+         printer_->QueueReplyText("reply");
+         winsim::FailNthCall("GetOverlappedResult", 1);
+       },
+       [&](uint32_t* count) { return puRead(handle_, buffer, sizeof buffer, count, 0); }},
+      {"outstanding write whose wait fails",
+       [&] {
+         startOutstandingWrite();
+         winsim::FailNthCall("WaitForSingleObject", 1);
+       },
+       [&](uint32_t* count) { return puWrite(handle_, data, sizeof data, count, 0); }},
+      {"outstanding write ended by unplugging the printer",
+       [&] {
+         startOutstandingWrite();
+         printer_->Unplug();
+       },
+       [&](uint32_t* count) { return puWrite(handle_, data, sizeof data, count, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    winsim::ResetMachine();
+    printer_ = &simprinter::AttachUsbPrinter(1);
+    Open();
+    c.arrange();
+    uint32_t count = 9;
+    EXPECT_EQ(c.call(&count), 0u);
+    EXPECT_EQ(GetLastError(), PU_ERR_DEVICE_IO);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(winsim::ArmedFaults().empty()) << "the armed failure was met";
+    EXPECT_EQ(handle_->writePending, 0u);
+    EXPECT_EQ(handle_->devicePath, nullptr);
+    EXPECT_EQ(printer_->OpenFiles(), 0u);
+    EXPECT_TRUE(printer_->Received().empty());
+    EXPECT_EQ(puClose(handle_), 1u);
+    handle_ = nullptr;
+  }
+}
+
 TEST_F(UsbPortTest, LongWriteMovesOneChunk) {
   Open();
   std::vector<uint8_t> data(10000, 0x5A);
