@@ -543,6 +543,21 @@ TEST_F(MonitorPortTest, BackendRefusesEachBadArgumentBeforeAskingTheMonitor) {
   EXPECT_TRUE(Since(kVidirav).empty());
 }
 
+// A handle destroyed while its monitor port is still open (without the
+// close export) closes the port and unloads the monitor.
+TEST_F(MonitorPortTest, DestroyingAHandleClosesItsOpenPortAndUnloadsTheMonitor) {
+  UniqueHandle handle = MakeHandle(System::k9x, "USBPRN01");
+  ASSERT_TRUE(handle);
+  ASSERT_EQ(tlmpu::MonitorLoadAndOpen(handle.get()), 1u);
+  ASSERT_EQ(simpeers::OpenMonitorPorts(kVidirav), 1u);
+  simpeers::ClearMonitorCalls();
+  handle.reset();
+  EXPECT_EQ(Since(kVidirav), (Calls{"EndDocPort USBPRN01", "ClosePort USBPRN01"}));
+  EXPECT_EQ(simpeers::OpenMonitorPorts(kVidirav), 0u);
+  EXPECT_EQ(winsim::ModuleLoadCount(simpeers::MonitorFileName(kVidirav)), 0);
+  ExpectNothingLeftBehind();
+}
+
 // Every allocation of the open may fail; each failure leaves nothing behind.
 TEST_F(MonitorPortTest, AllocationFailuresDuringOpenLeaveNothingBehind) {
   for (uint64_t n = 1;; ++n) {
