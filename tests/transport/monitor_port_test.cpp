@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/port_handle.h"
+#include "frame/transport_dispatch.h"
 #include "peers/port_monitors.h"
 #include "printer/core/scripted_replies.h"
 #include "support/handle_fixture.h"
@@ -528,6 +529,8 @@ TEST_F(MonitorPortTest, BackendRefusesEachBadArgumentBeforeAskingTheMonitor) {
   }
 
   const std::function<uint32_t()> nullHandle[] = {
+      [] { return tlmpu::MonitorPortOpen(nullptr); },
+      [] { return tlmpu::MonitorPortClose(nullptr); },
       [&] { return MonitorDeviceId(nullptr, buffer, 8, &count); },
       [&] { return MonitorStatus(nullptr, buffer, 8, &count); },
       [&] { return MonitorRead(nullptr, buffer, 8, &count, 0); },
@@ -541,6 +544,20 @@ TEST_F(MonitorPortTest, BackendRefusesEachBadArgumentBeforeAskingTheMonitor) {
   }
   EXPECT_EQ(count, 99u);
   EXPECT_TRUE(Since(kVidirav).empty());
+}
+
+// On 95/98/Me the transport of a monitor form is the monitor's port:
+// closing it ends the document and the port, opening starts both again.
+TEST_F(MonitorPortTest, TransportCloseAndOpenReachTheMonitorPort) {
+  Open();
+  simpeers::ClearMonitorCalls();
+  EXPECT_EQ(tlmpu::CloseTransport(handle_), 1u);
+  EXPECT_EQ(simpeers::OpenMonitorPorts(kVidirav), 0u);
+  EXPECT_EQ(tlmpu::OpenTransport(handle_), 1u);
+  EXPECT_EQ(simpeers::OpenMonitorPorts(kVidirav), 1u);
+  EXPECT_EQ(Since(kVidirav),
+            (Calls{"EndDocPort USBPRN01", "ClosePort USBPRN01", "OpenPort USBPRN01",
+                   "StartDocPort USBPRN01 printer=null job=0 level=2 doc=zero"}));
 }
 
 // A handle destroyed while its monitor port is still open (without the

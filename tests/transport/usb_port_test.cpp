@@ -150,6 +150,25 @@ TEST_F(UsbPortTest, VendorRequests) {
   EXPECT_EQ(Bytes(reply, reply + 8), Bytes({1, 2, 3, 0, 0, 0, 0, 0}));
 }
 
+// Control requests wait for the class driver without a time limit: one
+// the driver completes late delivers its answer like one answered at once.
+TEST_F(UsbPortTest, ControlRequestCompletedLateDeliversItsAnswer) {
+  printer_->SetDeviceId("MFG:Talvo;CMD:ZUZA;");
+  printer_->SetVendorReply(0x21, 0x0304, {1, 2, 3});
+  Open();
+  printer_->SetControlTiming(IoTiming::After(60000));
+  uint8_t buffer[64];
+  uint32_t count = 0;
+  EXPECT_GE(Elapsed([&] { EXPECT_EQ(puDeviceID(handle_, buffer, sizeof buffer, &count), 1u); }),
+            60000u);
+  EXPECT_STREQ(reinterpret_cast<char*>(buffer), "MFG:Talvo;CMD:ZUZA;");
+  EXPECT_EQ(count, 19u);
+  EXPECT_EQ(pulowGetVendorRequest(handle_, 0x21, 0x0304, buffer, 8, &count), 1u);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(Bytes(buffer, buffer + 4), Bytes({1, 2, 3, 0}));
+  EXPECT_EQ(printer_->OpenFiles(), 0u);
+}
+
 // A failed request is cancelled; only one that was left pending is waited
 // for before its event goes (waiting on a request that failed inside its
 // call could block for ever).
