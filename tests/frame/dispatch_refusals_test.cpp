@@ -5,8 +5,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "frame/transport_dispatch.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
@@ -221,6 +223,37 @@ TEST_F(DispatchRefusalsTest, EveryRefusal) {
     // A refusal reaches no device.
     EXPECT_EQ(winsim::CallCount("CreateFileA"), 0u);
     EXPECT_EQ(winsim::CallCount("SetupDiGetClassDevsA"), 0u);
+  }
+}
+
+// Opening and closing a transport by the handle's route: a port kind no
+// backend serves on the handle's system is refused with
+// PU_ERR_UNSUPPORTED_PORT before anything is opened, and a null handle gets
+// PU_ERR_FAILED as the thread's last error.
+TEST_F(DispatchRefusalsTest, TransportOpenAndCloseRefuseWhatNoBackendServes) {
+  using Step = uint32_t (*)(PortHandle*);
+  const std::pair<const char*, Step> steps[] = {{"open", tlmpu::OpenTransport},
+                                                {"close", tlmpu::CloseTransport},
+                                                {"open sequence", tlmpu::OpenPortForHandle}};
+  const std::pair<System, const char*> unserved[] = {
+      {System::k9x, "USB001"}, {System::kXp, "LPT1"}, {System::k2000, "USBPRN01"}};
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    for (const auto& [system, portName] : unserved) {
+      SCOPED_TRACE(portName);
+      winsim::ResetMachine();
+      UniqueHandle handle = MakeHandle(system, portName);
+      ASSERT_TRUE(handle);
+      winsim::ClearCallLog();
+      EXPECT_EQ(step(handle.get()), 0u);
+      EXPECT_EQ(handle->lastError, PU_ERR_UNSUPPORTED_PORT);
+      EXPECT_TRUE(winsim::CallLog().empty()) << "nothing opened or closed";
+    }
+  }
+  for (Step step : {tlmpu::OpenTransport, tlmpu::CloseTransport}) {
+    SetLastError(0);
+    EXPECT_EQ(step(nullptr), 0u);
+    EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
   }
 }
 

@@ -28,6 +28,8 @@ const VersionCase kVersions[] = {
     {"Windows Vista", 6, 0, VER_PLATFORM_WIN32_NT, PU_PLATFORM_XP},
     {"major above 5 on platform 1", 6, 0, VER_PLATFORM_WIN32_WINDOWS, PU_PLATFORM_XP},
     {"Win32s", 3, 10, VER_PLATFORM_WIN32s, 0},
+    {"major 5, minor 0 on platform 1", 5, 0, VER_PLATFORM_WIN32_WINDOWS, 0},
+    {"major 5, minor 1 on platform 1", 5, 1, VER_PLATFORM_WIN32_WINDOWS, 0},
 };
 
 TEST(PlatformGeneration, DerivedFromVersionFirstMatchWins) {

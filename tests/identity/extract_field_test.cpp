@@ -45,6 +45,8 @@ const FieldCase kCases[] = {
     {"key at the end without ';'", "VER", "MFG:Talvo;VER:1.0", 16, 0, "", kUntouched, kUntouched},
     {"key at the very end", "VER", "MFG:Talvo;VER:", 16, 0, "", kUntouched, kUntouched},
     {"';' just beyond the length", "MDL", "MDL:Pelmo8", 16, 0, "", kUntouched, kUntouched},
+    {"last place a colon is looked for holds another key's", "MDL", "ABCDE:y;", 16, 0, "",
+     kUntouched, kUntouched},
     {"field absent", "VER", "MFG:Talvo;MDL:Pelmo8;", 16, 0, "", kUntouched, kUntouched},
     {"buffer too short for the key", "MDL", "MDL:", 16, 0, "", kUntouched, kUntouched},
     {"buffer of key length + 2", "MDL", "MDL:;", 16, 0, "", kUntouched, kUntouched},
@@ -97,6 +99,37 @@ TEST(ExtractField, LengthLimitsTheSearch) {
   // No handle to record in: the report is the out-length alone.
   EXPECT_EQ(tlmpu::ExtractField(nullptr, "MDL", buffer.data(), 21, output, 6, &outLength), 0u);
   EXPECT_EQ(outLength, 6u);
+}
+
+// A missing key, buffer, output or out-length fails before anything is
+// read or stored.
+TEST(ExtractField, MissingArgumentsFailWithNothingStored) {
+  auto handle = std::make_unique<PortHandle>();
+  const char buffer[] = "MDL:Pelmo8;";
+  char output[16];
+  uint32_t outLength = kUntouched;
+  struct Case {
+    const char* what;
+    const char* key;
+    const char* buffer;
+    char* output;
+    uint32_t* outLength;
+  };
+  const Case cases[] = {{"no key", nullptr, buffer, output, &outLength},
+                        {"no buffer", "MDL", nullptr, output, &outLength},
+                        {"no output", "MDL", buffer, nullptr, &outLength},
+                        {"no out-length", "MDL", buffer, output, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(output, 'Z', sizeof output);
+    handle->lastError = kUntouched;
+    EXPECT_EQ(tlmpu::ExtractField(handle.get(), c.key, c.buffer, sizeof buffer - 1, c.output,
+                                  sizeof output, c.outLength),
+              0u);
+    EXPECT_EQ(handle->lastError, kUntouched);
+    EXPECT_EQ(outLength, kUntouched);
+    EXPECT_EQ(output[0], 'Z');
+  }
 }
 
 }  // namespace

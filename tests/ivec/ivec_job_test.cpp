@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,45 @@ TEST_F(IvecJobTest, TransportFailuresKeepTheirCodes) {
   EXPECT_EQ(tlmpu::IvecEndJob(handle_), 0u);
   EXPECT_EQ(handle_->lastError, PU_ERR_DEVICE_IO) << "the read that timed out";
   EXPECT_EQ(JobId(), "");
+}
+
+// A read of a later chunk that fails ends the response with the transport's
+// code, however well the document began.
+TEST_F(IvecJobTest, AFailedReadOfALaterChunkFailsTheResponse) {
+  Misbehaviour silent;
+  silent.silent = true;
+  ivec_->Misbehave(IvecRequest::kStartJob, silent);
+  printer_->QueueReplyText("<?xml " + std::string(4090, ' '));  // one full chunk, no end
+  Restart();
+  EXPECT_EQ(tlmpu::IvecStartJob(handle_), 0u);
+  EXPECT_EQ(Reads(), (std::vector<uint32_t>{4096, 4096}));
+  EXPECT_EQ(handle_->lastError, PU_ERR_DEVICE_IO) << "the second read, which timed out";
+}
+
+// Without a handle, or without the out length of a response, nothing is
+// sent or read and no error is set anywhere.
+TEST_F(IvecJobTest, MissingHandleOrOutLengthTouchesNothing) {
+  uint32_t length = 7;
+  const std::function<uint32_t()> calls[] = {
+      [] { return tlmpu::IvecStartJob(nullptr); },
+      [] { return tlmpu::IvecModeShift(nullptr); },
+      [] { return tlmpu::IvecEndJob(nullptr); },
+      [&] { return tlmpu::IvecReadResponse(nullptr, &length); },
+      [&] { return tlmpu::IvecReadResponse(handle_, nullptr); },
+  };
+  printer_->QueueReplyText("<?xml version=\"1.0\" ?><cmd></cmd>");  // left unread
+  Restart();
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    SCOPED_TRACE(i);
+    SetLastError(0x1234);
+    handle_->lastError = 0x5678;
+    EXPECT_EQ(calls[i](), 0u);
+    EXPECT_EQ(GetLastError(), 0x1234u);
+    EXPECT_EQ(handle_->lastError, 0x5678u);
+  }
+  EXPECT_EQ(length, 7u);
+  EXPECT_TRUE(printer_->Writes().empty());
+  EXPECT_TRUE(Reads().empty());
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/port_handle.h"
+#include "frame/transport_dispatch.h"
 #include "peers/port_monitors.h"
 #include "printer/core/scripted_replies.h"
 #include "support/handle_fixture.h"
@@ -480,6 +482,96 @@ TEST_F(MonitorPortTest, NullHandleAndForeignNamesAreRefused) {
   EXPECT_EQ(handle->lastError, PU_ERR_FAILED);
   EXPECT_EQ(winsim::CallCount("LoadLibraryA"), 0u) << "no monitor serves that form";
   handle.reset();
+  ExpectNothingLeftBehind();
+}
+
+// The backend checks its own arguments, whichever caller it has: each bad
+// one is refused with PU_ERR_FAILED in the handle before the monitor is
+// asked or the caller's buffer written, and a null handle gets the code as
+// the thread's last error.
+TEST_F(MonitorPortTest, BackendRefusesEachBadArgumentBeforeAskingTheMonitor) {
+  Open();
+  uint8_t buffer[8];
+  uint32_t count = 99;
+  using tlmpu::MonitorDeviceId, tlmpu::MonitorStatus, tlmpu::MonitorRead, tlmpu::MonitorWrite;
+  struct Case {
+    const char* what;
+    std::function<uint32_t(PortHandle*)> call;
+  };
+  const Case refused[] = {
+      {"device ID into null",
+       [&](PortHandle* h) { return MonitorDeviceId(h, nullptr, 8, &count); }},
+      {"device ID into 2 bytes",
+       [&](PortHandle* h) { return MonitorDeviceId(h, buffer, 2, &count); }},
+      {"device ID without count",
+       [&](PortHandle* h) { return MonitorDeviceId(h, buffer, 8, nullptr); }},
+      {"status into null", [&](PortHandle* h) { return MonitorStatus(h, nullptr, 8, &count); }},
+      {"status into 0 bytes", [&](PortHandle* h) { return MonitorStatus(h, buffer, 0, &count); }},
+      {"status without count", [&](PortHandle* h) { return MonitorStatus(h, buffer, 8, nullptr); }},
+      {"read into null", [&](PortHandle* h) { return MonitorRead(h, nullptr, 8, &count, 0); }},
+      {"read of 0 bytes", [&](PortHandle* h) { return MonitorRead(h, buffer, 0, &count, 0); }},
+      {"read without count", [&](PortHandle* h) { return MonitorRead(h, buffer, 8, nullptr, 0); }},
+      {"write of null", [&](PortHandle* h) { return MonitorWrite(h, nullptr, 8, &count, 0); }},
+      {"write of 0 bytes", [&](PortHandle* h) { return MonitorWrite(h, buffer, 0, &count, 0); }},
+      {"write without count",
+       [&](PortHandle* h) { return MonitorWrite(h, buffer, 8, nullptr, 0); }},
+  };
+  simpeers::ClearMonitorCalls();
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    std::memset(buffer, 0xEE, sizeof buffer);
+    handle_->lastError = 0;
+    EXPECT_EQ(c.call(handle_), 0u);
+    EXPECT_EQ(handle_->lastError, PU_ERR_FAILED);
+    EXPECT_TRUE(Since(kVidirav).empty()) << "the monitor was not asked";
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + sizeof buffer),
+              std::vector<uint8_t>(sizeof buffer, 0xEE));
+  }
+
+  const std::function<uint32_t()> nullHandle[] = {
+      [] { return tlmpu::MonitorPortOpen(nullptr); },
+      [] { return tlmpu::MonitorPortClose(nullptr); },
+      [&] { return MonitorDeviceId(nullptr, buffer, 8, &count); },
+      [&] { return MonitorStatus(nullptr, buffer, 8, &count); },
+      [&] { return MonitorRead(nullptr, buffer, 8, &count, 0); },
+      [&] { return MonitorWrite(nullptr, buffer, 8, &count, 0); },
+  };
+  for (size_t i = 0; i < std::size(nullHandle); ++i) {
+    SCOPED_TRACE(i);
+    SetLastError(0);
+    EXPECT_EQ(nullHandle[i](), 0u);
+    EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
+  }
+  EXPECT_EQ(count, 99u);
+  EXPECT_TRUE(Since(kVidirav).empty());
+}
+
+// On 95/98/Me the transport of a monitor form is the monitor's port:
+// closing it ends the document and the port, opening starts both again.
+TEST_F(MonitorPortTest, TransportCloseAndOpenReachTheMonitorPort) {
+  Open();
+  simpeers::ClearMonitorCalls();
+  EXPECT_EQ(tlmpu::CloseTransport(handle_), 1u);
+  EXPECT_EQ(simpeers::OpenMonitorPorts(kVidirav), 0u);
+  EXPECT_EQ(tlmpu::OpenTransport(handle_), 1u);
+  EXPECT_EQ(simpeers::OpenMonitorPorts(kVidirav), 1u);
+  EXPECT_EQ(Since(kVidirav),
+            (Calls{"EndDocPort USBPRN01", "ClosePort USBPRN01", "OpenPort USBPRN01",
+                   "StartDocPort USBPRN01 printer=null job=0 level=2 doc=zero"}));
+}
+
+// A handle destroyed while its monitor port is still open (without the
+// close export) closes the port and unloads the monitor.
+TEST_F(MonitorPortTest, DestroyingAHandleClosesItsOpenPortAndUnloadsTheMonitor) {
+  UniqueHandle handle = MakeHandle(System::k9x, "USBPRN01");
+  ASSERT_TRUE(handle);
+  ASSERT_EQ(tlmpu::MonitorLoadAndOpen(handle.get()), 1u);
+  ASSERT_EQ(simpeers::OpenMonitorPorts(kVidirav), 1u);
+  simpeers::ClearMonitorCalls();
+  handle.reset();
+  EXPECT_EQ(Since(kVidirav), (Calls{"EndDocPort USBPRN01", "ClosePort USBPRN01"}));
+  EXPECT_EQ(simpeers::OpenMonitorPorts(kVidirav), 0u);
+  EXPECT_EQ(winsim::ModuleLoadCount(simpeers::MonitorFileName(kVidirav)), 0);
   ExpectNothingLeftBehind();
 }
 

@@ -306,7 +306,7 @@ TEST_F(NetworkPortTest, OverReportedCountsStayWithinWhatWasPassed) {
   EXPECT_EQ(count, 16u);
 }
 
-TEST_F(NetworkPortTest, ShortBuffersNeverReachTheLibrary) {
+TEST_F(NetworkPortTest, ShortBuffersAndNullHandlesNeverReachTheLibrary) {
   Open();
   simpeers::ClearNetworkLibraryCalls();
   uint8_t buffer[4];
@@ -316,6 +316,23 @@ TEST_F(NetworkPortTest, ShortBuffersNeverReachTheLibrary) {
   EXPECT_EQ(tlmpu::NetworkRead(handle_, buffer, 0, &count), 0u);
   EXPECT_EQ(tlmpu::NetworkWrite(handle_, buffer, 1, nullptr), 0u);
   EXPECT_EQ(tlmpu::NetworkRead(handle_, nullptr, 4, &count), 0u);
+
+  // A null handle gets PU_ERR_FAILED as the thread's last error.
+  const std::function<uint32_t()> nullHandle[] = {
+      [] { return tlmpu::NetworkOpen(nullptr); },
+      [] { return tlmpu::NetworkClose(nullptr); },
+      [&] { return tlmpu::NetworkDeviceId(nullptr, buffer, sizeof buffer, &count); },
+      [&] { return tlmpu::NetworkRead(nullptr, buffer, sizeof buffer, &count); },
+      [&] { return tlmpu::NetworkWrite(nullptr, buffer, sizeof buffer, &count); },
+      [] { return tlmpu::NetworkReset(nullptr); },
+  };
+  for (size_t i = 0; i < std::size(nullHandle); ++i) {
+    SCOPED_TRACE(i);
+    SetLastError(0);
+    EXPECT_EQ(nullHandle[i](), 0u);
+    EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
+  }
+  EXPECT_EQ(count, 5u);
   EXPECT_TRUE(simpeers::NetworkLibraryCalls().empty());
 }
 

@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "frame/port_handle.h"
 #include "printer/virtual_printer.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
+#include "transport/usb_control.h"
+#include "transport/usb_device.h"
+#include "transport/usb_serial.h"
+#include "transport/usb_transfer.h"
 
 namespace {
 
@@ -144,6 +150,25 @@ TEST_F(UsbPortTest, VendorRequests) {
   EXPECT_EQ(Bytes(reply, reply + 8), Bytes({1, 2, 3, 0, 0, 0, 0, 0}));
 }
 
+// Control requests wait for the class driver without a time limit: one
+// the driver completes late delivers its answer like one answered at once.
+TEST_F(UsbPortTest, ControlRequestCompletedLateDeliversItsAnswer) {
+  printer_->SetDeviceId("MFG:Talvo;CMD:ZUZA;");
+  printer_->SetVendorReply(0x21, 0x0304, {1, 2, 3});
+  Open();
+  printer_->SetControlTiming(IoTiming::After(60000));
+  uint8_t buffer[64];
+  uint32_t count = 0;
+  EXPECT_GE(Elapsed([&] { EXPECT_EQ(puDeviceID(handle_, buffer, sizeof buffer, &count), 1u); }),
+            60000u);
+  EXPECT_STREQ(reinterpret_cast<char*>(buffer), "MFG:Talvo;CMD:ZUZA;");
+  EXPECT_EQ(count, 19u);
+  EXPECT_EQ(pulowGetVendorRequest(handle_, 0x21, 0x0304, buffer, 8, &count), 1u);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(Bytes(buffer, buffer + 4), Bytes({1, 2, 3, 0}));
+  EXPECT_EQ(printer_->OpenFiles(), 0u);
+}
+
 // A failed request is cancelled; only one that was left pending is waited
 // for before its event goes (waiting on a request that failed inside its
 // call could block for ever).
@@ -188,6 +213,7 @@ TEST_F(UsbPortTest, SerialNumberFromTheDevicePath) {
        "AB12CD"},
       {"\\\\?\\usb#vid_vvvv&pid_pppp#ab12cdef#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", 8, 0, ""},
       {"\\\\?\\usb#vid_vvvv&pid_pppp", 64, 0, ""},
+      {"#a#b#c", 64, 0, ""},                               // six characters leave nothing to scan
       {"\\\\?\\usb#vid_vvvv&pid_pppp#ab12cd", 64, 0, ""},  // third '#' missing
       {"\\\\?\\usb#v#s#12345", 64, 0, ""},  // a third '#' among the last six characters is not seen
       {"\\\\?\\usb#v#s#123456", 64, 1, "S"},
@@ -279,6 +305,70 @@ TEST_F(UsbPortTest, WriteNotTakenInTimeIsSettledByTheNextWriteCall) {
   EXPECT_EQ(puWrite(handle_, second, sizeof second, &count, 0), 1u);
   EXPECT_EQ(count, 4u);
   EXPECT_EQ(printer_->ReceivedText(), "onetwo!");
+}
+
+// A request left pending fails when its wait fails or when it completes
+// with an error: device I/O, a count of 0, nothing reported as sent, and the
+// device file closed behind it (an outstanding write included).
+TEST_F(UsbPortTest, PendingRequestThatFailsLateIsADeviceIoFailure) {
+  const uint8_t data[] = {'d', 'a', 't', 'a'};
+  uint8_t buffer[16];
+  auto startOutstandingWrite = [&] {
+    printer_->SetWriteTiming(IoTiming::Never());
+    uint32_t count = 9;
+    EXPECT_EQ(puWrite(handle_, data, sizeof data, &count, 100), 0u);
+    ASSERT_EQ(handle_->writePending, 1u);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::function<uint32_t(uint32_t*)> call;
+  };
+  const Case cases[] = {
+      {"status request whose wait fails",
+       [&] {
+         printer_->SetControlTiming(0x220030, IoTiming::After(10));
+         winsim::FailNthCall("WaitForSingleObject", 1);
+       },
+       [&](uint32_t* count) { return puGetStatus(handle_, buffer, sizeof buffer, count); }},
+      {"read that completes with an error",
+       [&] {
+         printer_->SetReadTiming(IoTiming::After(10));
+         printer_->QueueReplyText("reply");
+         winsim::FailNthCall("GetOverlappedResult", 1);
+       },
+       [&](uint32_t* count) { return puRead(handle_, buffer, sizeof buffer, count, 0); }},
+      {"outstanding write whose wait fails",
+       [&] {
+         startOutstandingWrite();
+         winsim::FailNthCall("WaitForSingleObject", 1);
+       },
+       [&](uint32_t* count) { return puWrite(handle_, data, sizeof data, count, 0); }},
+      {"outstanding write ended by unplugging the printer",
+       [&] {
+         startOutstandingWrite();
+         printer_->Unplug();
+       },
+       [&](uint32_t* count) { return puWrite(handle_, data, sizeof data, count, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    winsim::ResetMachine();
+    printer_ = &simprinter::AttachUsbPrinter(1);
+    Open();
+    c.arrange();
+    uint32_t count = 9;
+    EXPECT_EQ(c.call(&count), 0u);
+    EXPECT_EQ(GetLastError(), PU_ERR_DEVICE_IO);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(winsim::ArmedFaults().empty()) << "the armed failure was met";
+    EXPECT_EQ(handle_->writePending, 0u);
+    EXPECT_EQ(handle_->devicePath, nullptr);
+    EXPECT_EQ(printer_->OpenFiles(), 0u);
+    EXPECT_TRUE(printer_->Received().empty());
+    EXPECT_EQ(puClose(handle_), 1u);
+    handle_ = nullptr;
+  }
 }
 
 TEST_F(UsbPortTest, LongWriteMovesOneChunk) {
@@ -394,6 +484,90 @@ TEST_F(UsbPortTest, EveryAllocationFailureOfAnOpenIsClean) {
     ExpectNothingLeftBehind();
   }
   ExpectNothingLeftBehind();
+}
+
+// The backend checks its own arguments, whichever caller it has: each bad
+// one is refused with PU_ERR_FAILED in the handle before the device file is
+// opened or the caller's buffer written, and a null handle gets the code as
+// the thread's last error.
+TEST_F(UsbPortTest, BackendRefusesEachBadArgumentBeforeTouchingTheDevice) {
+  Open();
+  uint8_t buffer[8];
+  char text[8];
+  uint32_t count = 99;
+  using tlmpu::UsbGetDeviceId, tlmpu::UsbGetStatus, tlmpu::UsbVendorSet, tlmpu::UsbVendorGet,
+      tlmpu::UsbRead, tlmpu::UsbWrite, tlmpu::UsbGetSerialNumber;
+  struct Case {
+    const char* what;
+    std::function<uint32_t(PortHandle*)> call;
+  };
+  const Case refused[] = {
+      {"device ID into null", [&](PortHandle* h) { return UsbGetDeviceId(h, nullptr, 8, &count); }},
+      {"device ID into 2 bytes",
+       [&](PortHandle* h) { return UsbGetDeviceId(h, buffer, 2, &count); }},
+      {"device ID without count",
+       [&](PortHandle* h) { return UsbGetDeviceId(h, buffer, 8, nullptr); }},
+      {"status into null", [&](PortHandle* h) { return UsbGetStatus(h, nullptr, 8, &count); }},
+      {"status into 0 bytes", [&](PortHandle* h) { return UsbGetStatus(h, buffer, 0, &count); }},
+      {"status without count", [&](PortHandle* h) { return UsbGetStatus(h, buffer, 8, nullptr); }},
+      {"vendor set of null", [&](PortHandle* h) { return UsbVendorSet(h, nullptr, 3); }},
+      {"vendor set of 2 bytes", [&](PortHandle* h) { return UsbVendorSet(h, buffer, 2); }},
+      {"vendor get into null",
+       [&](PortHandle* h) { return UsbVendorGet(h, 0x21, 0, nullptr, 8, &count); }},
+      {"vendor get into 0 bytes",
+       [&](PortHandle* h) { return UsbVendorGet(h, 0x21, 0, buffer, 0, &count); }},
+      {"vendor get without count",
+       [&](PortHandle* h) { return UsbVendorGet(h, 0x21, 0, buffer, 8, nullptr); }},
+      {"read into null", [&](PortHandle* h) { return UsbRead(h, nullptr, 8, &count, 0); }},
+      {"read of 0 bytes", [&](PortHandle* h) { return UsbRead(h, buffer, 0, &count, 0); }},
+      {"read without count", [&](PortHandle* h) { return UsbRead(h, buffer, 8, nullptr, 0); }},
+      {"write of null", [&](PortHandle* h) { return UsbWrite(h, nullptr, 8, &count, 0); }},
+      {"write of 0 bytes", [&](PortHandle* h) { return UsbWrite(h, buffer, 0, &count, 0); }},
+      {"write without count", [&](PortHandle* h) { return UsbWrite(h, buffer, 8, nullptr, 0); }},
+      {"serial number into null",
+       [&](PortHandle* h) { return UsbGetSerialNumber(h, nullptr, 8, &count); }},
+      {"serial number into 0 bytes",
+       [&](PortHandle* h) { return UsbGetSerialNumber(h, text, 0, &count); }},
+      {"serial number without length",
+       [&](PortHandle* h) { return UsbGetSerialNumber(h, text, 8, nullptr); }},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    std::memset(buffer, 0xEE, sizeof buffer);
+    std::memset(text, 'X', sizeof text);
+    handle_->lastError = 0;
+    winsim::ClearCallLog();
+    EXPECT_EQ(c.call(handle_), 0u);
+    EXPECT_EQ(handle_->lastError, PU_ERR_FAILED);
+    EXPECT_TRUE(winsim::CallLog().empty()) << "nothing asked of the system";
+    EXPECT_EQ(Bytes(buffer, buffer + sizeof buffer), Bytes(sizeof buffer, 0xEE));
+    EXPECT_EQ(std::string(text, sizeof text), std::string(sizeof text, 'X'));
+  }
+  EXPECT_EQ(handle_->devicePath, nullptr) << "the device file was never opened";
+  EXPECT_TRUE(printer_->ReceivedText().empty());
+  EXPECT_TRUE(printer_->VendorSets().empty());
+
+  const std::function<uint32_t()> nullHandle[] = {
+      [&] { return tlmpu::UsbOpenDevice(nullptr); },
+      [&] { return tlmpu::UsbCloseDevice(nullptr); },
+      [&] { return tlmpu::UsbCloseIdle(nullptr); },
+      [&] { return UsbGetDeviceId(nullptr, buffer, 8, &count); },
+      [&] { return UsbGetStatus(nullptr, buffer, 8, &count); },
+      [&] { return tlmpu::UsbSoftReset(nullptr); },
+      [&] { return tlmpu::UsbVendorReset(nullptr); },
+      [&] { return UsbVendorSet(nullptr, buffer, 3); },
+      [&] { return UsbVendorGet(nullptr, 0x21, 0, buffer, 8, &count); },
+      [&] { return UsbRead(nullptr, buffer, 8, &count, 0); },
+      [&] { return UsbWrite(nullptr, buffer, 8, &count, 0); },
+      [&] { return UsbGetSerialNumber(nullptr, text, 8, &count); },
+  };
+  for (size_t i = 0; i < std::size(nullHandle); ++i) {
+    SCOPED_TRACE(i);
+    SetLastError(0);
+    EXPECT_EQ(nullHandle[i](), 0u);
+    EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
+  }
+  EXPECT_EQ(count, 99u);
 }
 
 }  // namespace
