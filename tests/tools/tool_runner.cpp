@@ -104,6 +104,17 @@ ToolResult BackgroundTool::Wait() {
   return result_;
 }
 
+bool BackgroundTool::WaitForError(const std::string& text) {
+  char buffer[4096];
+  while (result_.err.find(text) == std::string::npos) {
+    ssize_t got = read(errFd_, buffer, sizeof buffer);
+    if (got <= 0)
+      return false;
+    result_.err.append(buffer, static_cast<size_t>(got));
+  }
+  return true;
+}
+
 ToolResult RunTool(const std::vector<std::string>& args) {
   BackgroundTool run(args);
   return run.Wait();

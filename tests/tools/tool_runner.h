@@ -30,6 +30,10 @@ class BackgroundTool {
   BackgroundTool(const BackgroundTool&) = delete;
   BackgroundTool& operator=(const BackgroundTool&) = delete;
   ToolResult Wait();
+  // Blocks until the run's error output (where --trace goes) holds `text`:
+  // true, or false if the run ended without it. What was read stays part
+  // of the result.
+  bool WaitForError(const std::string& text);
 
  private:
   pid_t pid_ = -1;

@@ -2,9 +2,7 @@
 // and `tlmpu locks` run meanwhile shows the holder.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "tool_runner.h"
 
@@ -28,26 +26,25 @@ std::string SlowPrinterMachine() {
   })");
 }
 
-// Polls `tlmpu locks` (real time: it waits on another process) until the
-// port shows up held, or gives up after 10 s.
-json WaitUntilHeld(const std::string& port) {
-  for (int i = 0; i < 100; ++i) {
-    ToolResult locks = RunTool({"locks", "--json"});
-    json document = json::parse(locks.out);
-    for (const json& entry : document["ports"])
-      if (entry["port"] == port)
-        return document;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return nullptr;
-}
+// Starts a raw exchange with the slow printer in the background and returns
+// once its write is traced: the port is held from then until the reply.
+class Holder {
+ public:
+  explicit Holder(const std::string& machine)
+      : tool_({"--trace", "--machine", machine, "raw", "USB001", "--write", "00", "--read", "8"}) {}
+  bool HoldsThePort() { return tool_.WaitForError("USB001 write 1 byte"); }
+  ToolResult Wait() { return tool_.Wait(); }
+
+ private:
+  BackgroundTool tool_;
+};
 
 TEST(TwoProcessesTest, ASecondProcessIsRefusedAndLocksShowsTheHolder) {
   std::string machine = SlowPrinterMachine();
-  BackgroundTool holder({"--machine", machine, "raw", "USB001", "--write", "00", "--read", "8"});
+  Holder holder(machine);
+  ASSERT_TRUE(holder.HoldsThePort()) << "the first process never wrote to USB001";
 
-  json locks = WaitUntilHeld("USB001");
-  ASSERT_FALSE(locks.is_null()) << "the first process never held USB001";
+  json locks = json::parse(RunTool({"locks", "--json"}).out);
   json entry;
   for (const json& e : locks["ports"])
     if (e["port"] == "USB001")
@@ -79,9 +76,8 @@ TEST(TwoProcessesTest, ASecondProcessIsRefusedAndLocksShowsTheHolder) {
 }
 
 TEST(TwoProcessesTest, AnotherPortStaysFreeMeanwhile) {
-  BackgroundTool holder(
-      {"--machine", SlowPrinterMachine(), "raw", "USB001", "--write", "00", "--read", "8"});
-  ASSERT_FALSE(WaitUntilHeld("USB001").is_null());
+  Holder holder(SlowPrinterMachine());
+  ASSERT_TRUE(holder.HoldsThePort());
   ToolResult other = RunTool({"--fast", "info", "USB002"});
   EXPECT_EQ(other.exitCode, 0) << other.err;
   EXPECT_EQ(holder.Wait().exitCode, 0);
