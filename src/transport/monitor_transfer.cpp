@@ -25,6 +25,19 @@ BOOL AskPort(PortHandle* handle, DWORD controlCode, uint8_t* output, DWORD outpu
                  reinterpret_cast<LPWSTR>(output), outputBytes, returned);
 }
 
+// Up to `asked` bytes of the answer to `controlCode`; the count is what the
+// monitor returned, within what was asked.
+uint32_t AskPortForBytes(PortHandle* handle, DWORD controlCode, uint8_t* buffer, uint32_t asked,
+                         uint32_t* count) {
+  DWORD returned = 0;
+  if (!AskPort(handle, controlCode, buffer, asked, &returned)) {
+    *count = 0;
+    return StoreFailure(handle, PU_ERR_MONITOR_IO);
+  }
+  *count = WithinAsked(returned, asked);
+  return 1;
+}
+
 bool PortOpen(const PortHandle* handle) {
   return handle->monitorPort != nullptr;
 }
@@ -40,12 +53,8 @@ uint32_t MonitorDeviceId(PortHandle* handle, uint8_t* buffer, uint32_t length, u
     return StoreFailure(handle, PU_ERR_MONITOR_IO);
   // One byte stays free for the terminator.
   uint32_t asked = std::min(length, kDeviceIdAskLimit) - 1;
-  DWORD returned = 0;
-  if (!AskPort(handle, kMonitorControlDeviceId, buffer, asked, &returned)) {
-    *count = 0;
-    return StoreFailure(handle, PU_ERR_MONITOR_IO);
-  }
-  *count = WithinAsked(returned, asked);
+  if (!AskPortForBytes(handle, kMonitorControlDeviceId, buffer, asked, count))
+    return 0;
   buffer[*count] = 0;
   return 1;
 }
@@ -57,13 +66,7 @@ uint32_t MonitorStatus(PortHandle* handle, uint8_t* buffer, uint32_t length, uin
     return StoreFailure(handle, PU_ERR_FAILED);
   if (!PortOpen(handle))
     return StoreFailure(handle, PU_ERR_MONITOR_IO);
-  DWORD returned = 0;
-  if (!AskPort(handle, kMonitorControlStatus, buffer, length, &returned)) {
-    *count = 0;
-    return StoreFailure(handle, PU_ERR_MONITOR_IO);
-  }
-  *count = WithinAsked(returned, length);
-  return 1;
+  return AskPortForBytes(handle, kMonitorControlStatus, buffer, length, count);
 }
 
 uint32_t MonitorReset(PortHandle* handle) {

@@ -43,6 +43,20 @@ std::shared_ptr<Engine> Speak(PrinterCore& printer) {
   return engine;
 }
 
+constexpr const char* kZuzaPrinterId = "MFG:Talvo;CMD:ZUZA,PLI,VKL;MDL:Kx450;VER:1.07;STA:10;";
+constexpr const char* kIvecPrinterId = "MFG:Talvo;CMD:ZUZA,IVEC,PLI,VKL;MDL:Kx460;VER:2.00;STA:10;";
+
+// A USB printer at USB001 on `system`, speaking Engine.
+template <class Engine>
+void ArrangeUsb(System system, const char* deviceId) {
+  UseSystem(system);
+  auto& printer = simprinter::AttachUsbPrinter(1);
+  printer.SetDeviceId(deviceId);
+  printer.SetVendorReply(0x21, 0x0102, {0x10, 0x20, 0x30});
+  Speak<Engine>(printer);
+  thePrinter = &printer;
+}
+
 // The backends, as bits of the set an export serves.
 enum BackendKind : uint32_t { kUsb = 1, kMonitor = 2, kNetwork = 4, kAll = 7 };
 
@@ -56,40 +70,19 @@ struct Backend {
 
 const Backend kBackends[] = {
     {"Usb", "USB001", 0, kUsb,
-     [] {
-       UseSystem(System::kXp);
-       auto& printer = simprinter::AttachUsbPrinter(1);
-       printer.SetDeviceId("MFG:Talvo;CMD:ZUZA,PLI,VKL;MDL:Kx450;VER:1.07;STA:10;");
-       printer.SetVendorReply(0x21, 0x0102, {0x10, 0x20, 0x30});
-       Speak<simprinter::ZuzaEngine>(printer);
-       thePrinter = &printer;
-     }},
+     [] { ArrangeUsb<simprinter::ZuzaEngine>(System::kXp, kZuzaPrinterId); }},
     // Windows 2000: generation 2, whose input prime is the vendor reset.
     {"Usb2000", "USB001", 0, kUsb,
-     [] {
-       UseSystem(System::k2000);
-       auto& printer = simprinter::AttachUsbPrinter(1);
-       printer.SetDeviceId("MFG:Talvo;CMD:ZUZA,PLI,VKL;MDL:Kx450;VER:1.07;STA:10;");
-       printer.SetVendorReply(0x21, 0x0102, {0x10, 0x20, 0x30});
-       Speak<simprinter::ZuzaEngine>(printer);
-       thePrinter = &printer;
-     }},
+     [] { ArrangeUsb<simprinter::ZuzaEngine>(System::k2000, kZuzaPrinterId); }},
     {"UsbIvec", "USB001", 0, kUsb,
-     [] {
-       UseSystem(System::kXp);
-       auto& printer = simprinter::AttachUsbPrinter(1);
-       printer.SetDeviceId("MFG:Talvo;CMD:ZUZA,IVEC,PLI,VKL;MDL:Kx460;VER:2.00;STA:10;");
-       printer.SetVendorReply(0x21, 0x0102, {0x10, 0x20, 0x30});
-       Speak<simprinter::IvecEngine>(printer);
-       thePrinter = &printer;
-     }},
+     [] { ArrangeUsb<simprinter::IvecEngine>(System::kXp, kIvecPrinterId); }},
     {"Monitor", "USBPRN01", 0, kMonitor,
      [] {
        UseSystem(System::k9x);
        simpeers::InstallPortMonitor(simpeers::PortMonitor::kVidirav);
        simpeers::InstallPortMonitor(simpeers::PortMonitor::kViRuzEza);
        auto& port = simpeers::AttachMonitorPrinter(simpeers::PortMonitor::kVidirav, "USBPRN01");
-       port.Printer().SetDeviceId("MFG:Talvo;CMD:ZUZA,PLI,VKL;MDL:Kx450;VER:1.07;STA:10;");
+       port.Printer().SetDeviceId(kZuzaPrinterId);
        Speak<simprinter::ZuzaEngine>(port.Printer());
        thePrinter = &port.Printer();
      }},
@@ -98,7 +91,7 @@ const Backend kBackends[] = {
        UseSystem(System::kXp);
        simpeers::InstallNetworkLibrary();
        auto& port = simpeers::AttachNetworkPrinter("TLVKNP_A");
-       port.Printer().SetDeviceId("MFG:Talvo;CMD:ZUZA,PLI,VKL;MDL:Kx450;VER:1.07;STA:10;");
+       port.Printer().SetDeviceId(kZuzaPrinterId);
        Speak<simprinter::ZuzaEngine>(port.Printer());
        thePrinter = &port.Printer();
      }},

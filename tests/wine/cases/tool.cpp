@@ -28,22 +28,12 @@ Json Parsed(const wine_test::ToolRun& run) {
   return document;
 }
 
-// The entry of `port` in a `locks` document, or null.
-Json LockEntry(const Json& locks, const std::string& port) {
-  if (!locks.contains("ports"))
+// The entry of `port` in the "ports" list of a `locks` or `ports` document,
+// or null.
+Json PortEntry(const Json& document, const std::string& port) {
+  if (!document.contains("ports"))
     return nullptr;
-  for (const Json& entry : locks["ports"]) {
-    if (entry.value("port", "") == port)
-      return entry;
-  }
-  return nullptr;
-}
-
-// The entry of `port` in a `ports` document, or null.
-Json PortEntry(const Json& ports, const std::string& port) {
-  if (!ports.contains("ports"))
-    return nullptr;
-  for (const Json& entry : ports["ports"]) {
+  for (const Json& entry : document["ports"]) {
     if (entry.value("port", "") == port)
       return entry;
   }
@@ -77,7 +67,7 @@ WINE_CASE(ToolLocksSeesAPortHeldByAnotherProcess, wine_test::kNtGenerations) {
   wine_test::ToolRun run = wine_test::RunTool(std::string("--json locks ") + kPort);
   REQUIRE_TRUE(run.started);
   EXPECT_EQ(run.exitCode, 0);
-  Json entry = LockEntry(Parsed(run), kPort);
+  Json entry = PortEntry(Parsed(run), kPort);
   REQUIRE_TRUE(entry.is_object());
   EXPECT_TEXT(entry.value("state", ""), "held");
   EXPECT_TEXT(entry.value("mutex", ""), wine_test::PortMutexName(kPort));
@@ -89,7 +79,7 @@ WINE_CASE(ToolLocksSeesAPortHeldByAnotherProcess, wine_test::kNtGenerations) {
   puClose(handle);
   run = wine_test::RunTool(std::string("--json locks ") + kPort);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(LockEntry(Parsed(run), kPort).is_null());
+  EXPECT_TRUE(PortEntry(Parsed(run), kPort).is_null());
 }
 
 WINE_CASE(ToolRawWritesToTheNetworkPrinter, wine_test::kNtGenerations) {

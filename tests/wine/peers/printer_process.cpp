@@ -23,8 +23,12 @@
 
 #include "peers/printer_set.h"
 #include "peers/printer_wire.h"
+#include "runner/stdio_lines.h"
 
 namespace {
+
+using wine_test::Answer;
+using wine_test::ReadLine;
 
 using wine_peers::WireMessage;
 
@@ -105,28 +109,6 @@ DWORD WINAPI Listen(LPVOID parameter) {
     else
       CloseHandle(thread);
   }
-}
-
-bool ReadLine(std::string& line) {
-  line.clear();
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  for (;;) {
-    char c = 0;
-    DWORD got = 0;
-    if (!ReadFile(input, &c, 1, &got, nullptr) || got == 0)
-      return false;
-    if (c == '\n')
-      return true;
-    if (c != '\r')
-      line.push_back(c);
-  }
-}
-
-void Answer(const std::string& text) {
-  std::string line = text + "\n";
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written,
-            nullptr);
 }
 
 std::string Hex(const simprinter::Bytes& bytes) {

@@ -9,33 +9,12 @@
 #include <vector>
 
 #include "runner/child_process.h"
+#include "runner/stdio_lines.h"
 #include "runner/wine_objects.h"
 #include "tlmpu/tlmpu.h"
 
 namespace wine_test {
 namespace {
-
-bool ReadLine(std::string& line) {
-  line.clear();
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  for (;;) {
-    char c = 0;
-    DWORD got = 0;
-    if (!ReadFile(input, &c, 1, &got, nullptr) || got == 0)
-      return false;
-    if (c == '\n')
-      return true;
-    if (c != '\r')
-      line.push_back(c);
-  }
-}
-
-void Answer(const std::string& text) {
-  std::string line = text + "\n";
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written,
-            nullptr);
-}
 
 std::string Hex(DWORD value) {
   char text[16];
