@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/monitor_function_table.h"
 #include "win32/faults.h"
 #include "win32/machine.h"
 #include "win32/sim_internal.h"
@@ -21,13 +22,8 @@ constexpr auto kWrite = winsim::DeviceTransfer::Kind::kWrite;
 constexpr auto kRead = winsim::DeviceTransfer::Kind::kRead;
 constexpr auto kControl = winsim::DeviceTransfer::Kind::kControl;
 
-constexpr size_t kSlots = 13;
+constexpr size_t kSlots = tlmpu::kMonitorSlots;
 constexpr int kMonitors = 2;
-
-// The monitor's view of the table it fills.
-struct MonitorTable {
-  void* slot[kSlots];
-};
 
 // The level-2 document information StartDocPort receives.
 struct DocInfo2 {
@@ -346,7 +342,7 @@ void* SlotEntry(size_t index) {
 }
 
 template <PortMonitor M>
-BOOL WINAPI InitializeMonitorEx(LPSTR registryRoot, MonitorTable* table) {
+BOOL WINAPI InitializeMonitorEx(LPSTR registryRoot, tlmpu::MonitorFunctionTable* table) {
   std::scoped_lock guard(winsim::MachineLock());
   Log(M, std::string("InitializeMonitorEx root=") + (registryRoot ? registryRoot : "null"));
   if (table == nullptr) {
