@@ -213,16 +213,22 @@ DWORD WINAPI UninitializeVknpap() {
   return 0;
 }
 
+// An entry as the module hands it out: usable while it is loaded.
+template <class F>
+F* Handed(const char* name, F* entry) {
+  return winsim::ModuleEntry(kNetworkLibraryFile, name, entry);
+}
+
 void BuildTable(const NetworkLibraryBuild& build) {
   tlmpu::NetworkPortInterface& table = State().table;
   table.size = build.sizeWord.value_or(kNetworkTableWords * sizeof(ULONG_PTR));
   table.reserved = kReservedWord;
-  table.openPort = &OpenPort;
-  table.closePort = &ClosePort;
-  table.writePort = &WritePort;
-  table.readPort = &ReadPort;
-  table.getDeviceId = &GetDeviceId;
-  table.resetPort = &ResetPort;
+  table.openPort = Handed("openPort", &OpenPort);
+  table.closePort = Handed("closePort", &ClosePort);
+  table.writePort = Handed("writePort", &WritePort);
+  table.readPort = Handed("readPort", &ReadPort);
+  table.getDeviceId = Handed("getDeviceId", &GetDeviceId);
+  table.resetPort = Handed("resetPort", &ResetPort);
   for (size_t word : build.missingWords) {
     switch (word) {
       case kWordReserved:

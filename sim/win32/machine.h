@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "module_entries.h"
 #include "platform/win32.h"
 #include "win32_errors.h"
 
@@ -56,13 +57,24 @@ void FailNthAllocation(uint64_t n);
 // ---- modules in the simulated system directory (modules.cpp: GetSystemDirectoryA,
 // LoadLibraryA, GetProcAddress, FreeLibrary, GetModuleHandleA; standard_modules.cpp
 // lists the system's own modules)
+// An export of a module; RegisterModule binds it to the module, so that
+// GetProcAddress hands out a pointer that works only while the module is
+// loaded (module_entries.h). A call through it after the module's last
+// FreeLibrary stops the process, as it would crash on Windows.
 struct ModuleExport {
   std::string name;
   FARPROC entry;
+  FARPROC (*bind)(FARPROC entry, const std::string& fileName, const std::string& name);
 };
 template <class F>
 ModuleExport Export(const char* name, F* function) {
-  return ModuleExport{name, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function))};
+  auto toProc = [](F* f) { return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f)); };
+  return ModuleExport{
+      name, toProc(function),
+      [](FARPROC entry, const std::string& fileName, const std::string& label) {
+        auto* f = reinterpret_cast<F*>(reinterpret_cast<void*>(entry));
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(ModuleEntry(fileName, label, f)));
+      }};
 }
 const char* SystemDirectory();
 void SetSystemDirectory(const std::string& directory);
