@@ -112,9 +112,20 @@ struct UsbPrinterInterface {
   bool enumerationFails = false;        // SetupDiEnumDeviceInterfaces fails for it (not 259)
   bool keyOpenFails = false;            // its registry key does not open
   bool detailFails = false;             // SetupDiGetDeviceInterfaceDetailA fails for it
+  // Whether its printer is plugged in. Windows keeps the interface of a
+  // printer once installed; a device list asked for with DIGCF_PRESENT
+  // leaves out the interfaces of printers that are not plugged in.
+  bool present = true;
 };
 void AddUsbPrinterInterface(const UsbPrinterInterface& device);
+// Marks the interfaces at `devicePath` present or not; false when there is none.
+bool SetUsbPrinterInterfacePresent(const std::string& devicePath, bool present);
 void ClearUsbPrinterInterfaces();
+// An interface key opens for reading only: an access mask with any right to
+// change the key (KEY_SET_VALUE, KEY_CREATE_SUB_KEY, DELETE, GENERIC_WRITE
+// and the like) is refused with ERROR_ACCESS_DENIED, as the device keys are
+// to a user's program; values are read only through a key opened with
+// KEY_QUERY_VALUE (KEY_READ holds it).
 // Every SetupDiGetClassDevsA fails with ERROR_INVALID_PARAMETER while on (a
 // persistent fault, as FailVersionQuery).
 void FailDeviceListQuery(bool fail);
