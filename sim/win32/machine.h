@@ -104,6 +104,11 @@ size_t OpenDeviceLists();    // setupapi.cpp
 
 // ---- USB printer class device interfaces (setupapi.cpp: the SETUPAPI.DLL entry
 // points and their registry keys; the class driver is usb_print_device.h)
+// An interface key opens for reading only: an access mask with any right to
+// change the key (KEY_SET_VALUE, KEY_CREATE_SUB_KEY, DELETE, GENERIC_WRITE
+// and the like) is refused with ERROR_ACCESS_DENIED, as the device keys are
+// to a user's program; values are read only through a key opened with
+// KEY_QUERY_VALUE (KEY_READ holds it).
 struct UsbPrinterInterface {
   std::string devicePath;
   std::optional<uint32_t> portNumber;   // "Port Number"
@@ -121,11 +126,6 @@ void AddUsbPrinterInterface(const UsbPrinterInterface& device);
 // Marks the interfaces at `devicePath` present or not; false when there is none.
 bool SetUsbPrinterInterfacePresent(const std::string& devicePath, bool present);
 void ClearUsbPrinterInterfaces();
-// An interface key opens for reading only: an access mask with any right to
-// change the key (KEY_SET_VALUE, KEY_CREATE_SUB_KEY, DELETE, GENERIC_WRITE
-// and the like) is refused with ERROR_ACCESS_DENIED, as the device keys are
-// to a user's program; values are read only through a key opened with
-// KEY_QUERY_VALUE (KEY_READ holds it).
 // Every SetupDiGetClassDevsA fails with ERROR_INVALID_PARAMETER while on (a
 // persistent fault, as FailVersionQuery).
 void FailDeviceListQuery(bool fail);
