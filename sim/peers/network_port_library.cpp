@@ -1,12 +1,14 @@
 // The network port library's entries and interface table, written against
-// the interface as the library's own developer would declare it: a table of
-// pointer-sized words returned by "InitializeVKNPAP".
+// the library's published interface (transport/network_interface.h): a table
+// of pointer-sized words returned by "InitializeVKNPAP", each entry of
+// exactly the type its caller declares.
 #include "peers/network_port_library.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
+#include "transport/network_interface.h"
 #include "win32/faults.h"
 #include "win32/machine.h"
 #include "win32/sim_internal.h"
@@ -19,10 +21,11 @@ constexpr auto kRead = winsim::DeviceTransfer::Kind::kRead;
 constexpr auto kControl = winsim::DeviceTransfer::Kind::kControl;
 
 constexpr ULONG_PTR kReservedWord = 0x0103;  // the library's own version word
+static_assert(sizeof(tlmpu::NetworkPortInterface) == kNetworkTableWords * sizeof(ULONG_PTR));
 
 struct LibraryState {
   NetworkLibraryBuild build;
-  ULONG_PTR table[kNetworkTableWords] = {};
+  tlmpu::NetworkPortInterface table = {};
   std::map<std::string, std::unique_ptr<NetworkPort>> ports;
   std::map<HANDLE, NetworkPort*> open;
   uintptr_t nextHandle = 0x4E000001;
@@ -193,14 +196,14 @@ DWORD WINAPI ResetPort(HANDLE handle) {
   return 0;
 }
 
-ULONG_PTR* WINAPI InitializeVknpap(HMODULE executable) {
+tlmpu::NetworkPortInterface* WINAPI InitializeVknpap(HMODULE executable) {
   std::scoped_lock guard(winsim::MachineLock());
   Log("InitializeVKNPAP");
   State().initializeArgument = executable;
   if (!State().build.returnsTable)
     return nullptr;  // failed: nothing to uninitialise
   ++State().initializations;
-  return State().table;
+  return &State().table;
 }
 
 DWORD WINAPI UninitializeVknpap() {
@@ -210,23 +213,48 @@ DWORD WINAPI UninitializeVknpap() {
   return 0;
 }
 
-ULONG_PTR Word(void* entry) {
-  return reinterpret_cast<ULONG_PTR>(entry);
+// An entry as the module hands it out: usable while it is loaded.
+template <class F>
+F* Handed(const char* name, F* entry) {
+  return winsim::ModuleEntry(kNetworkLibraryFile, name, entry);
 }
 
 void BuildTable(const NetworkLibraryBuild& build) {
-  ULONG_PTR* table = State().table;
-  table[kWordSize] = build.sizeWord.value_or(kNetworkTableWords * sizeof(ULONG_PTR));
-  table[kWordReserved] = kReservedWord;
-  table[kWordOpenPort] = Word(reinterpret_cast<void*>(&OpenPort));
-  table[kWordClosePort] = Word(reinterpret_cast<void*>(&ClosePort));
-  table[kWordWritePort] = Word(reinterpret_cast<void*>(&WritePort));
-  table[kWordReadPort] = Word(reinterpret_cast<void*>(&ReadPort));
-  table[kWordGetDeviceId] = Word(reinterpret_cast<void*>(&GetDeviceId));
-  table[kWordResetPort] = Word(reinterpret_cast<void*>(&ResetPort));
+  tlmpu::NetworkPortInterface& table = State().table;
+  table.size = build.sizeWord.value_or(kNetworkTableWords * sizeof(ULONG_PTR));
+  table.reserved = kReservedWord;
+  table.openPort = Handed("openPort", &OpenPort);
+  table.closePort = Handed("closePort", &ClosePort);
+  table.writePort = Handed("writePort", &WritePort);
+  table.readPort = Handed("readPort", &ReadPort);
+  table.getDeviceId = Handed("getDeviceId", &GetDeviceId);
+  table.resetPort = Handed("resetPort", &ResetPort);
   for (size_t word : build.missingWords) {
-    if (word != kWordSize && word < kNetworkTableWords)
-      table[word] = 0;
+    switch (word) {
+      case kWordReserved:
+        table.reserved = 0;
+        break;
+      case kWordOpenPort:
+        table.openPort = nullptr;
+        break;
+      case kWordClosePort:
+        table.closePort = nullptr;
+        break;
+      case kWordWritePort:
+        table.writePort = nullptr;
+        break;
+      case kWordReadPort:
+        table.readPort = nullptr;
+        break;
+      case kWordGetDeviceId:
+        table.getDeviceId = nullptr;
+        break;
+      case kWordResetPort:
+        table.resetPort = nullptr;
+        break;
+      default:  // the size word stays
+        break;
+    }
   }
 }
 

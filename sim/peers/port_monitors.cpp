@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/monitor_function_table.h"
 #include "win32/faults.h"
 #include "win32/machine.h"
 #include "win32/sim_internal.h"
@@ -21,13 +22,8 @@ constexpr auto kWrite = winsim::DeviceTransfer::Kind::kWrite;
 constexpr auto kRead = winsim::DeviceTransfer::Kind::kRead;
 constexpr auto kControl = winsim::DeviceTransfer::Kind::kControl;
 
-constexpr size_t kSlots = 13;
+constexpr size_t kSlots = tlmpu::kMonitorSlots;
 constexpr int kMonitors = 2;
-
-// The monitor's view of the table it fills.
-struct MonitorTable {
-  void* slot[kSlots];
-};
 
 // The level-2 document information StartDocPort receives.
 struct DocInfo2 {
@@ -313,40 +309,46 @@ BOOL WINAPI UnusedSlot() {
   return FALSE;
 }
 
+// A slot's entry as the module hands it out: usable while it is loaded.
+template <PortMonitor M, class F>
+void* Handed(const char* name, F* entry) {
+  return reinterpret_cast<void*>(winsim::ModuleEntry(MonitorFileName(M), name, entry));
+}
+
 template <PortMonitor M>
 void* SlotEntry(size_t index) {
   switch (index) {
     case 1:
-      return reinterpret_cast<void*>(&OpenPort<M>);
+      return Handed<M>("OpenPort", &OpenPort<M>);
     case 3:
-      return reinterpret_cast<void*>(&StartDocPort<M>);
+      return Handed<M>("StartDocPort", &StartDocPort<M>);
     case 4:
-      return reinterpret_cast<void*>(&WritePort<M>);
+      return Handed<M>("WritePort", &WritePort<M>);
     case 5:
-      return reinterpret_cast<void*>(&ReadPort<M>);
+      return Handed<M>("ReadPort", &ReadPort<M>);
     case 6:
-      return reinterpret_cast<void*>(&EndDocPort<M>);
+      return Handed<M>("EndDocPort", &EndDocPort<M>);
     case 7:
-      return reinterpret_cast<void*>(&ClosePort<M>);
+      return Handed<M>("ClosePort", &ClosePort<M>);
     case 11:
-      return reinterpret_cast<void*>(&GetPrinterDataFromPort<M>);
+      return Handed<M>("GetPrinterDataFromPort", &GetPrinterDataFromPort<M>);
     case 0:
-      return reinterpret_cast<void*>(&UnusedSlot<M, 0>);
+      return Handed<M>("slot 0", &UnusedSlot<M, 0>);
     case 2:
-      return reinterpret_cast<void*>(&UnusedSlot<M, 2>);
+      return Handed<M>("slot 2", &UnusedSlot<M, 2>);
     case 8:
-      return reinterpret_cast<void*>(&UnusedSlot<M, 8>);
+      return Handed<M>("slot 8", &UnusedSlot<M, 8>);
     case 9:
-      return reinterpret_cast<void*>(&UnusedSlot<M, 9>);
+      return Handed<M>("slot 9", &UnusedSlot<M, 9>);
     case 10:
-      return reinterpret_cast<void*>(&UnusedSlot<M, 10>);
+      return Handed<M>("slot 10", &UnusedSlot<M, 10>);
     default:
-      return reinterpret_cast<void*>(&UnusedSlot<M, 12>);
+      return Handed<M>("slot 12", &UnusedSlot<M, 12>);
   }
 }
 
 template <PortMonitor M>
-BOOL WINAPI InitializeMonitorEx(LPSTR registryRoot, MonitorTable* table) {
+BOOL WINAPI InitializeMonitorEx(LPSTR registryRoot, tlmpu::MonitorFunctionTable* table) {
   std::scoped_lock guard(winsim::MachineLock());
   Log(M, std::string("InitializeMonitorEx root=") + (registryRoot ? registryRoot : "null"));
   if (table == nullptr) {

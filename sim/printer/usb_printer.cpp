@@ -30,7 +30,7 @@ void UsbPrinter::Unplug() {
     return;
   plugged_ = false;
   winsim::DetachUsbPrintDevice(interface_.devicePath);
-  winsim::RemoveUsbPrinterInterface(interface_.devicePath);
+  winsim::SetUsbPrinterInterfacePresent(interface_.devicePath, false);
 }
 
 void UsbPrinter::PlugIn() {
@@ -39,7 +39,8 @@ void UsbPrinter::PlugIn() {
     return;
   plugged_ = true;
   winsim::AttachUsbPrintDevice(interface_.devicePath, shared_from_this());
-  winsim::AddUsbPrinterInterface(interface_);
+  if (!winsim::SetUsbPrinterInterfacePresent(interface_.devicePath, true))
+    winsim::AddUsbPrinterInterface(interface_);
 }
 
 bool UsbPrinter::IsPlugged() const {

@@ -40,7 +40,7 @@ class UsbPrinter : private MachineHost,
   // ---- where it is
   const std::string& DevicePath() const { return interface_.devicePath; }
   // Unplugged: opening fails, outstanding requests fail with
-  // ERROR_DEVICE_NOT_CONNECTED, the interface leaves the SetupAPI list.
+  // ERROR_DEVICE_NOT_CONNECTED, the interface stays but is no longer present.
   void Unplug();
   // Back at the same path and port, with everything it had.
   void PlugIn();

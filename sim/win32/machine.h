@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "module_entries.h"
 #include "platform/win32.h"
 #include "win32_errors.h"
 
@@ -56,13 +57,24 @@ void FailNthAllocation(uint64_t n);
 // ---- modules in the simulated system directory (modules.cpp: GetSystemDirectoryA,
 // LoadLibraryA, GetProcAddress, FreeLibrary, GetModuleHandleA; standard_modules.cpp
 // lists the system's own modules)
+// An export of a module; RegisterModule binds it to the module, so that
+// GetProcAddress hands out a pointer that works only while the module is
+// loaded (module_entries.h). A call through it after the module's last
+// FreeLibrary stops the process, as it would crash on Windows.
 struct ModuleExport {
   std::string name;
   FARPROC entry;
+  FARPROC (*bind)(FARPROC entry, const std::string& fileName, const std::string& name);
 };
 template <class F>
 ModuleExport Export(const char* name, F* function) {
-  return ModuleExport{name, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function))};
+  auto toProc = [](F* f) { return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f)); };
+  return ModuleExport{
+      name, toProc(function),
+      [](FARPROC entry, const std::string& fileName, const std::string& label) {
+        auto* f = reinterpret_cast<F*>(reinterpret_cast<void*>(entry));
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(ModuleEntry(fileName, label, f)));
+      }};
 }
 const char* SystemDirectory();
 void SetSystemDirectory(const std::string& directory);
@@ -92,6 +104,11 @@ size_t OpenDeviceLists();    // setupapi.cpp
 
 // ---- USB printer class device interfaces (setupapi.cpp: the SETUPAPI.DLL entry
 // points and their registry keys; the class driver is usb_print_device.h)
+// An interface key opens for reading only: an access mask with any right to
+// change the key (KEY_SET_VALUE, KEY_CREATE_SUB_KEY, DELETE, GENERIC_WRITE
+// and the like) is refused with ERROR_ACCESS_DENIED, as the device keys are
+// to a user's program; values are read only through a key opened with
+// KEY_QUERY_VALUE (KEY_READ holds it).
 struct UsbPrinterInterface {
   std::string devicePath;
   std::optional<uint32_t> portNumber;   // "Port Number"
@@ -100,8 +117,14 @@ struct UsbPrinterInterface {
   bool enumerationFails = false;        // SetupDiEnumDeviceInterfaces fails for it (not 259)
   bool keyOpenFails = false;            // its registry key does not open
   bool detailFails = false;             // SetupDiGetDeviceInterfaceDetailA fails for it
+  // Whether its printer is plugged in. Windows keeps the interface of a
+  // printer once installed; a device list asked for with DIGCF_PRESENT
+  // leaves out the interfaces of printers that are not plugged in.
+  bool present = true;
 };
 void AddUsbPrinterInterface(const UsbPrinterInterface& device);
+// Marks the interfaces at `devicePath` present or not; false when there is none.
+bool SetUsbPrinterInterfacePresent(const std::string& devicePath, bool present);
 void ClearUsbPrinterInterfaces();
 // Every SetupDiGetClassDevsA fails with ERROR_INVALID_PARAMETER while on (a
 // persistent fault, as FailVersionQuery).

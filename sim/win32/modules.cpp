@@ -5,8 +5,11 @@
 // path fails here as it would be unsafe on Windows. File names compare
 // without regard to case, as on Windows, and a file name without extension
 // gets ".DLL" (a trailing '.' stands for no extension), as LoadLibraryA does.
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "faults.h"
 #include "machine.h"
@@ -64,6 +67,37 @@ Module* FindByHandle(HMODULE handle) {
   return nullptr;
 }
 
+// Whether a module of that file name is loaded now, registered or retired:
+// entry points belong to a module by its file name, so a pointer taken
+// before an unload works again once the module is loaded again, as it
+// usually does on Windows when the DLL comes back at the same address.
+bool Loaded(const std::string& upperFileName) {
+  auto it = State().modules.find(upperFileName);
+  if (it != State().modules.end() && it->second->loads > 0)
+    return true;
+  for (auto& module : State().retired)
+    if (module->loads > 0 && Upper(module->fileName) == upperFileName)
+      return true;
+  return false;
+}
+
+// The forwarders' slots. They outlive resets: a forwarder keeps its slot for
+// the life of the process.
+struct ForwarderSlot {
+  std::string upperFileName;
+  std::string fileName;
+  std::string label;
+};
+struct ForwarderSlots {
+  std::map<std::tuple<const void*, const void*, std::string>, size_t> byEntry;
+  std::map<std::pair<const void*, size_t>, ForwarderSlot> slots;
+  std::map<const void*, size_t> used;  // by function type
+};
+ForwarderSlots& AllForwarderSlots() {
+  static ForwarderSlots* slots = new ForwarderSlots;  // used until the process ends
+  return *slots;
+}
+
 ResetHook resetModules([] {
   State() = ModuleState();
   RegisterStandardModules();
@@ -92,7 +126,8 @@ void RegisterModule(const std::string& fileName, std::vector<ModuleExport> expor
   auto module = std::make_unique<Module>();
   module->fileName = fileName;
   for (auto& entry : exports)
-    module->exports[entry.name] = entry.entry;
+    module->exports[entry.name] =
+        entry.bind != nullptr ? entry.bind(entry.entry, fileName, entry.name) : entry.entry;
   State().modules[Upper(fileName)] = std::move(module);
 }
 
@@ -128,6 +163,45 @@ int TotalModuleLoads() {
     total += module->loads;
   return total;
 }
+
+namespace module_entries {
+
+size_t Bind(const void* type, const void* entry, const std::string& fileName,
+            const std::string& label, size_t capacity) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  ForwarderSlots& all = AllForwarderSlots();
+  const std::string upper = Upper(fileName);
+  auto key = std::make_tuple(type, entry, upper);
+  if (auto it = all.byEntry.find(key); it != all.byEntry.end())
+    return it->second;
+  size_t& used = all.used[type];
+  if (used == capacity) {
+    std::fprintf(stderr,
+                 "simulated Windows: more than %zu module entry points of one function type "
+                 "(binding %s in %s)\n",
+                 capacity, label.c_str(), fileName.c_str());
+    std::abort();
+  }
+  size_t slot = used++;
+  all.byEntry[key] = slot;
+  all.slots[{type, slot}] = ForwarderSlot{upper, fileName, label};
+  return slot;
+}
+
+void CheckLoaded(const void* type, size_t slot) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  const ForwarderSlot& entry = AllForwarderSlots().slots.at({type, slot});
+  if (Loaded(entry.upperFileName))
+    return;
+  std::fprintf(stderr,
+               "simulated Windows: %s of %s called after the module was unloaded "
+               "(FreeLibrary); on Windows this call would crash\n",
+               entry.label.c_str(), entry.fileName.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace module_entries
 
 }  // namespace winsim
 

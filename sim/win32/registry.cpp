@@ -11,9 +11,17 @@ namespace {
 const FaultableEntry kRegQueryValueExA("RegQueryValueExA", ERROR_ACCESS_DENIED);
 const FaultableEntry kRegCloseKey("RegCloseKey", ERROR_INVALID_HANDLE);
 
+constexpr REGSAM kKeyQueryValue = 0x0001;
+constexpr REGSAM kGenericRead = 0x80000000;
+constexpr REGSAM kMaximumAllowed = 0x02000000;
+
+struct OpenKey {
+  RegistryValues values;
+  REGSAM access;
+};
 struct RegistryState {
   uintptr_t next = 0x80001000;
-  std::map<uintptr_t, RegistryValues> open;
+  std::map<uintptr_t, OpenKey> open;
 };
 RegistryState& State() {
   static RegistryState state;
@@ -22,11 +30,11 @@ RegistryState& State() {
 ResetHook resetRegistry([] { State() = RegistryState(); });
 }  // namespace
 
-HKEY OpenRegistryKey(RegistryValues values) {
+HKEY OpenRegistryKey(RegistryValues values, REGSAM access) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   uintptr_t key = State().next;
   State().next += 4;
-  State().open[key] = std::move(values);
+  State().open[key] = OpenKey{std::move(values), access};
   return reinterpret_cast<HKEY>(key);
 }
 
@@ -37,8 +45,9 @@ size_t OpenRegistryKeys() {
 
 }  // namespace winsim
 
-// As documented: with no data buffer the size is reported; a buffer too small
-// gives ERROR_MORE_DATA with the size needed; a missing value
+// As documented: a key opened without the right to query values gives
+// ERROR_ACCESS_DENIED; with no data buffer the size is reported; a buffer too
+// small gives ERROR_MORE_DATA with the size needed; a missing value
 // ERROR_FILE_NOT_FOUND.
 extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved,
                                            LPDWORD type, LPBYTE data, LPDWORD dataBytes) {
@@ -49,10 +58,14 @@ extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD r
   auto it = winsim::State().open.find(reinterpret_cast<uintptr_t>(key));
   if (it == winsim::State().open.end())
     return ERROR_INVALID_HANDLE;
+  if ((it->second.access &
+       (winsim::kKeyQueryValue | winsim::kGenericRead | winsim::kMaximumAllowed)) == 0)
+    return ERROR_ACCESS_DENIED;
   if (reserved != nullptr || (data != nullptr && dataBytes == nullptr))
     return ERROR_INVALID_PARAMETER;
-  auto value = it->second.find(valueName ? valueName : "");
-  if (value == it->second.end())
+  const winsim::RegistryValues& values = it->second.values;
+  auto value = values.find(valueName ? valueName : "");
+  if (value == values.end())
     return ERROR_FILE_NOT_FOUND;
   const auto& bytes = value->second.bytes;
   if (type != nullptr)

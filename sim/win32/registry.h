@@ -28,6 +28,8 @@ struct RegistryValue {
 };
 using RegistryValues = std::map<std::string, RegistryValue>;
 
-HKEY OpenRegistryKey(RegistryValues values);
+// A new open key holding `values`, opened with the access mask `access`:
+// RegQueryValueExA through it needs the right to query values.
+HKEY OpenRegistryKey(RegistryValues values, REGSAM access = KEY_READ);
 
 }  // namespace winsim

@@ -24,6 +24,12 @@ const FaultableEntry kDestroyList("SetupDiDestroyDeviceInfoList", ERROR_INVALID_
 const FaultableEntry kOpenInterfaceKey("SetupDiOpenDeviceInterfaceRegKey", ERROR_ACCESS_DENIED);
 const FaultableEntry kInterfaceDetail("SetupDiGetDeviceInterfaceDetailA", ERROR_NOT_ENOUGH_MEMORY);
 
+// Rights that would let the caller change a key: a user's program gets
+// none of them on a device interface key.
+constexpr REGSAM kKeyWriteRights = 0x0002 | 0x0004 | 0x0020  // set value, create sub key, link
+                                   | 0x00010000 | 0x00040000 | 0x00080000  // delete, DAC, owner
+                                   | 0x10000000 | 0x40000000;  // generic all, generic write
+
 struct SetupState {
   std::vector<UsbPrinterInterface> interfaces;
   uintptr_t nextList = 0x50001000;
@@ -64,11 +70,16 @@ void AddUsbPrinterInterface(const UsbPrinterInterface& device) {
   State().interfaces.push_back(device);
 }
 
-void RemoveUsbPrinterInterface(const std::string& devicePath) {
+bool SetUsbPrinterInterfacePresent(const std::string& devicePath, bool present) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  auto& interfaces = State().interfaces;
-  for (auto it = interfaces.begin(); it != interfaces.end();)
-    it = it->devicePath == devicePath ? interfaces.erase(it) : it + 1;
+  bool found = false;
+  for (auto& device : State().interfaces) {
+    if (device.devicePath == devicePath) {
+      device.present = present;
+      found = true;
+    }
+  }
+  return found;
 }
 
 void ClearUsbPrinterInterfaces() {
@@ -103,8 +114,11 @@ HDEVINFO WINAPI SimSetupDiGetClassDevsA(const GUID* classGuid, LPCSTR enumerator
     return INVALID_HANDLE_VALUE;
   }
   std::vector<UsbPrinterInterface> snapshot;
-  if (SameGuid(classGuid, kUsbPrintInterfaceClass) && (flags & DIGCF_DEVICEINTERFACE) != 0)
-    snapshot = State().interfaces;
+  if (SameGuid(classGuid, kUsbPrintInterfaceClass) && (flags & DIGCF_DEVICEINTERFACE) != 0) {
+    for (const auto& device : State().interfaces)
+      if (device.present || (flags & DIGCF_PRESENT) == 0)
+        snapshot.push_back(device);
+  }
   uintptr_t list = State().nextList;
   State().nextList += 4;
   State().lists[list] = std::move(snapshot);
@@ -172,6 +186,10 @@ HKEY WINAPI SimSetupDiOpenDeviceInterfaceRegKey(HDEVINFO list,
     SetLastError(found == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
     return reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE);
   }
+  if ((access & kKeyWriteRights) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE);
+  }
   RegistryValues values;
   if (found->portNumber) {
     RegistryValue number{REG_DWORD, std::vector<BYTE>(4)};
@@ -182,7 +200,7 @@ HKEY WINAPI SimSetupDiOpenDeviceInterfaceRegKey(HDEVINFO list,
     values["VID&PID"] = Text(*found->vidPid);
   if (found->baseName)
     values["Base Name"] = Text(*found->baseName);
-  return OpenRegistryKey(std::move(values));
+  return OpenRegistryKey(std::move(values), access);
 }
 
 // Checked in the order Windows checks them: the list (ERROR_INVALID_HANDLE),

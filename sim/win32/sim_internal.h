@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/win32.h"
@@ -34,6 +35,17 @@ void LogCall(const char* function, const std::string& arguments = std::string())
 bool CallLogEnabled();
 
 std::string HexValue(uintptr_t value);
+
+// The machine's ANSI code page, Windows-1252 (text.cpp), for every part that
+// converts 8-bit text: a byte as its UTF-16 unit, and a UTF-16 unit as its
+// byte (nullopt when the code page has no byte for it).
+char16_t WideFromAnsiByte(unsigned char byte);
+std::optional<char> AnsiByteFromWide(char16_t unit);
+
+// Whether the machine runs a system of the 95/98/Me family (version.cpp),
+// where most wide-character calls are stubs that fail with
+// ERROR_CALL_NOT_IMPLEMENTED.
+bool RunsWindows9x();
 
 // Tell the observers of machine.h (they may be absent).
 void ReportPause(DWORD milliseconds);

@@ -1,6 +1,7 @@
 // OpenPrinterA, OpenPrinterW, GetPrinterA and ClosePrinter of the simulated
 // print spooler. A printer handle names its printer; every call looks the
-// printer up again, so a replaced printer is seen at once.
+// printer up again, so a replaced printer is seen at once. The 95/98/Me
+// family's spooler has no wide calls: OpenPrinterW is a stub there.
 //
 // Choices where Windows leaves room: a null printer name (the local print
 // server on Windows) is refused, as the server's handle is not simulated;
@@ -109,6 +110,10 @@ extern "C" BOOL WINAPI OpenPrinterW(LPWSTR printerName, LPHANDLE printer,
                                     LPPRINTER_DEFAULTSW defaults) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
   (void)defaults;
+  if (winsim::RunsWindows9x()) {  // a stub there, whatever it is given
+    winsim::LogCall("OpenPrinterW", printerName ? winsim::Utf8FromWide(printerName) : "(null)");
+    return winsim::RefuseWith(ERROR_CALL_NOT_IMPLEMENTED);
+  }
   if (printerName == nullptr) {
     winsim::LogCall("OpenPrinterW", "(null)");
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -9,11 +9,22 @@ namespace winsim {
 namespace {
 ResetHook resetSpooler([] { Spooler() = SpoolerState(); });
 
-// Latin-1 letters and ASCII fold alike; other characters stay as they are.
+// The letters of the ANSI code page fold alike, as CharUpperA folds them:
+// ASCII, the Latin-1 letters, s and z with caron, oe and y with diaeresis.
+// Other characters stay as they are.
 char16_t FoldCharacter(char16_t c) {
   if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
     return static_cast<char16_t>(c - 32);
-  return c;
+  switch (c) {
+    case 0x0161:  // š
+    case 0x0153:  // œ
+    case 0x017E:  // ž
+      return static_cast<char16_t>(c - 1);
+    case 0x00FF:  // ÿ
+      return 0x0178;
+    default:
+      return c;
+  }
 }
 
 StoredPrinter Store(const SpoolerPrinter& printer) {
@@ -66,14 +77,14 @@ std::u16string WideFromUtf8(const std::string& text) {
 std::u16string WideFromAnsi(const char* text) {
   std::u16string wide;
   for (; *text != '\0'; ++text)
-    wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(*text)));
+    wide.push_back(WideFromAnsiByte(static_cast<unsigned char>(*text)));
   return wide;
 }
 
 std::string AnsiFromWide(const std::u16string& text) {
   std::string ansi;
   for (char16_t c : text)
-    ansi.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+    ansi.push_back(AnsiByteFromWide(c).value_or('?'));
   return ansi;
 }
 

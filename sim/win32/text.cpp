@@ -19,10 +19,21 @@ constexpr WCHAR kWindows1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 0x98
 };
 
-WCHAR Widen(unsigned char c) {
-  return c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : static_cast<WCHAR>(c);
-}
 }  // namespace
+
+char16_t WideFromAnsiByte(unsigned char c) {
+  return c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : static_cast<char16_t>(c);
+}
+
+std::optional<char> AnsiByteFromWide(char16_t unit) {
+  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
+    return static_cast<char>(unit);
+  for (unsigned byte = 0x80; byte < 0xA0; ++byte)
+    if (kWindows1252High[byte - 0x80] == unit)
+      return static_cast<char>(byte);
+  return std::nullopt;
+}
+
 }  // namespace winsim
 
 extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes,
@@ -45,7 +56,7 @@ extern "C" int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR tex
     return 0;
   }
   for (size_t i = 0; i < count; ++i)
-    wide[i] = winsim::Widen(static_cast<unsigned char>(text[i]));
+    wide[i] = winsim::WideFromAnsiByte(static_cast<unsigned char>(text[i]));
   return static_cast<int>(count);
 }
 

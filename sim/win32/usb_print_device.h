@@ -9,8 +9,8 @@
 //
 // Implemented in device_files.cpp (attaching, unplugging, CreateFileA and
 // the counts), usb_print_driver.cpp (the requests and NotifyReadable),
-// overlapped_io.cpp (records, GetOverlappedResult, CancelIo) and
-// setupapi.cpp (RemoveUsbPrinterInterface).
+// overlapped_io.cpp (records, GetOverlappedResult, CancelIo). Whether the
+// device's interface is present is machine.h's (SetUsbPrinterInterfacePresent).
 #pragma once
 
 #include <cstddef>
@@ -92,9 +92,6 @@ void AttachUsbPrintDevice(const std::string& devicePath, std::shared_ptr<UsbPrin
 // and opening the path fails with ERROR_FILE_NOT_FOUND. The files stay open
 // until closed.
 void DetachUsbPrintDevice(const std::string& devicePath);
-// Takes the interfaces with this device path out of the list of present
-// devices (an unplugged printer's interface is not present).
-void RemoveUsbPrinterInterface(const std::string& devicePath);
 
 // Successful opens of `devicePath` since the machine reset.
 uint64_t UsbDeviceOpens(const std::string& devicePath);

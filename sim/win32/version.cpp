@@ -26,6 +26,11 @@ void SetVersion(uint32_t major, uint32_t minor, uint32_t platformId, uint32_t bu
   State().build = build;
 }
 
+bool RunsWindows9x() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  return State().platformId == VER_PLATFORM_WIN32_WINDOWS;
+}
+
 void FailVersionQuery(bool fail) {
   if (fail)
     FailEveryCall(kGetVersionExA.name());

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/monitor_function_table.h"
 #include "platform/win32.h"
 #include "tlmpu/tlmpu.h"
 
@@ -20,15 +21,8 @@ constexpr size_t kCommandBufferSize = 4096;
 constexpr size_t kWriteStagingSize = 4096;
 constexpr size_t kResponseBufferSize = 65536;
 constexpr size_t kJobIdSize = 16;
-constexpr size_t kMonitorSlots = 13;
 
 struct NetworkBinding;
-
-// The port monitor's function table as InitializeMonitorEx fills it; the
-// monitor backend gives the slots their types.
-struct MonitorFunctionTable {
-  void* slot[kMonitorSlots];
-};
 
 }  // namespace tlmpu
 

@@ -136,6 +136,52 @@ TEST_F(WorkingPortTest, InterfacesThatDoNotQualifyAreSkipped) {
   ExpectListed(RunSearch(pulowWorkingPort), "USB006\\USB007\\");
 }
 
+// The calls of the log whose names are among `names`, in order.
+std::vector<std::string> CallsNamed(std::initializer_list<const char*> names) {
+  std::vector<std::string> calls;
+  for (const std::string& call : winsim::CallLog())
+    for (const char* name : names)
+      if (call.rfind(std::string(name) + " ", 0) == 0)
+        calls.push_back(call);
+  return calls;
+}
+
+// The device list holds present printers only, and each interface key is
+// opened for reading: an unplugged printer's interface stays on the system
+// and a key opened for writing is refused.
+TEST_F(WorkingPortTest, OnlyPresentPrintersAreListedAndTheirKeysAreOpenedForReading) {
+  winsim::AddSpoolerPort({"USB001"});
+  auto unplugged = Interface(1);
+  unplugged.present = false;
+  winsim::AddUsbPrinterInterface(unplugged);
+  winsim::AddUsbPrinterInterface(Interface(2));
+  winsim::EnableCallLog(true);
+  winsim::ClearCallLog();
+  ExpectListed(RunSearch(pulowWorkingPort), "USB002\\");
+  EXPECT_EQ(CallsNamed({"SetupDiGetClassDevsA", "SetupDiOpenDeviceInterfaceRegKey"}),
+            (std::vector<std::string>{"SetupDiGetClassDevsA 0x12",
+                                      "SetupDiOpenDeviceInterfaceRegKey 0x20019"}));
+}
+
+// The port list is fetched into a buffer of twice the size the spooler asked
+// for, by both searches.
+TEST_F(WorkingPortTest, ThePortListIsFetchedWithTwiceTheSizeNeeded) {
+  winsim::AddSpoolerPort({"USB001"});
+  winsim::AddSpoolerPort({"TLVKNP_A"});
+  DWORD needed = 0, returned = 0;
+  ASSERT_FALSE(EnumPortsA(nullptr, 2, nullptr, 0, &needed, &returned));
+  ASSERT_GT(needed, 0u);
+  winsim::EnableCallLog(true);
+  for (SearchExport search : {pulowWorkingPort, pulowWorkingPort4VKNP}) {
+    winsim::ClearCallLog();
+    EXPECT_EQ(RunSearch(search).result, 1u);
+    EXPECT_EQ(
+        CallsNamed({"EnumPortsA"}),
+        (std::vector<std::string>{"EnumPortsA 2,0", "EnumPortsA 2," + std::to_string(2 * needed)}));
+  }
+  ExpectNothingLeftBehind();
+}
+
 TEST_F(WorkingPortTest, OnlyTheFirst256InterfacesAreExamined) {
   winsim::AddSpoolerPort({"USB001"});
   for (int i = 0; i < 256; ++i)

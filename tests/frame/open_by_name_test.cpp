@@ -211,6 +211,37 @@ TEST_F(OpenByNameTest, GenerationOneStillRefusesPortsItDoesNotServe) {
   ExpectRefused(puOpen("Talvo Kx450", 0), PU_ERR_UNSUPPORTED_PORT);
 }
 
+// The 95/98/Me family's spooler has no wide calls: puOpenW cannot open a
+// printer there, while puOpen opens the same one.
+TEST_F(OpenByNameTest, OpenWFailsOnGenerationOneWhoseSpoolerHasNoWideCalls) {
+  TestMonitorSetup monitor;
+  monitor.ports = {{"USBPRN01"}};
+  InstallTestMonitors(&monitor, nullptr);
+  UseSystem(System::k9x);
+  AddPrinter("Talvo Kx100", "USBPRN01");
+  ExpectRefused(puOpenW(u"Talvo Kx100", 0), PU_ERR_FAILED);
+  EXPECT_EQ(winsim::CallCount("OpenPrinterW"), 1u);
+  EXPECT_EQ(winsim::CallCount("GetPrinterA"), 0u);
+  EXPECT_EQ(OpenMonitorPorts(), 0u);
+  PortHandle* handle = puOpen("Talvo Kx100", 0);
+  ASSERT_NE(handle, nullptr) << std::hex << GetLastError();
+  EXPECT_EQ(puClose(handle), 1u);
+  ExpectNothingLeftBehind();
+}
+
+// An 8-bit printer name is read in the machine's code page (Windows-1252),
+// where 0x80 is the euro sign, and the port comes back in it.
+TEST_F(OpenByNameTest, EightBitNamesAreInTheMachinesCodePage) {
+  simprinter::AttachUsbPrinter(1);
+  AddPrinter("Talvo \xE2\x82\xAC Kx450", "USB001");  // "Talvo € Kx450"
+  PortHandle* handle = puOpen("Talvo \x80 Kx450", 0);
+  ASSERT_NE(handle, nullptr) << std::hex << GetLastError();
+  EXPECT_STREQ(ContentsOf(handle).printerName.c_str(), "Talvo \x80 Kx450");
+  EXPECT_STREQ(handle->portName, "USB001");
+  EXPECT_EQ(puClose(handle), 1u);
+  ExpectNothingLeftBehind();
+}
+
 TEST_F(OpenByNameTest, SpoolerFailuresGiveFailedAndCloseThePrinter) {
   struct Case {
     const char* what;

@@ -122,6 +122,58 @@ TEST_F(SpoolerTest, NamesAreFoundWithoutRegardToCaseInBothCallsAndTheCodePage) {
   EXPECT_EQ(winsim::OpenPrinterHandles(), 0u);
 }
 
+// 8-bit text is in Windows-1252, as MultiByteToWideChar reads it: its own
+// letters and signs in 0x80-0x9F, letters of either case found alike, '?'
+// for what it cannot hold (U+0080 among them).
+TEST_F(SpoolerTest, EightBitTextIsInTheMachinesCodePage) {
+  SpoolerPrinter printer;
+  printer.name = "Caf\xC3\xA9 \xE2\x82\xAC \xC5\xA0\xC5\x93";  // "Café € Šœ"
+  printer.comment = "\xC2\x80";                                // U+0080: no byte of the code page
+  printer.portName = "USB003";
+  winsim::AddSpoolerPrinter(printer);
+  winsim::AddSpoolerPort({"COM1:", "Local Port", "Port \xE2\x80\x94 serial"});  // an em dash
+
+  HANDLE handle = Open("CAF\xC9 \x80 \x9A\x8C");  // upper é, lower š, upper œ
+  ASSERT_NE(handle, nullptr);
+  std::vector<BYTE> block = Fetch(handle);
+  PRINTER_INFO_2A info;
+  std::memcpy(&info, block.data(), sizeof info);
+  EXPECT_STREQ(info.pPrinterName, "Caf\xE9 \x80 \x8A\x9C");
+  EXPECT_STREQ(info.pComment, "?");
+  EXPECT_TRUE(ClosePrinter(handle));
+
+  DWORD needed = 0, returned = 0;
+  ASSERT_FALSE(EnumPortsA(nullptr, 2, nullptr, 0, &needed, &returned));
+  std::vector<BYTE> ports(needed);
+  ASSERT_TRUE(EnumPortsA(nullptr, 2, ports.data(), needed, &needed, &returned));
+  ASSERT_EQ(returned, 1u);
+  PORT_INFO_2A port;
+  std::memcpy(&port, ports.data(), sizeof port);
+  EXPECT_STREQ(port.pDescription, "Port \x97 serial");
+  EXPECT_EQ(winsim::OpenPrinterHandles(), 0u);
+}
+
+// The 95/98/Me family's spooler has 8-bit calls only: its OpenPrinterW is a
+// stub that fails, whatever it is given.
+TEST_F(SpoolerTest, TheNinetyFiveFamilyHasNoWideOpen) {
+  winsim::SetVersion(4, 10, VER_PLATFORM_WIN32_WINDOWS);
+  char16_t wide[] = u"Talvo Kx450";
+  HANDLE untouched = reinterpret_cast<HANDLE>(0x5A5A);
+  for (LPWSTR name : {static_cast<LPWSTR>(wide), static_cast<LPWSTR>(nullptr)}) {
+    HANDLE printer = untouched;
+    SetLastError(0);
+    EXPECT_FALSE(OpenPrinterW(name, &printer, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+    EXPECT_EQ(printer, untouched);
+  }
+  HANDLE printer = Open("Talvo Kx450");
+  EXPECT_TRUE(ClosePrinter(printer));
+  winsim::SetVersion(4, 0, VER_PLATFORM_WIN32_NT, 1381);  // NT 4.0 has them
+  EXPECT_TRUE(OpenPrinterW(wide, &printer, nullptr));
+  EXPECT_TRUE(ClosePrinter(printer));
+  EXPECT_EQ(winsim::OpenPrinterHandles(), 0u);
+}
+
 TEST_F(SpoolerTest, UnknownPrintersDoNotOpen) {
   HANDLE printer = nullptr;
   for (const char* name : {"Talvo Kx451", "", "Talvo Kx450 "}) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/monitor_function_table.h"
 #include "win32/machine.h"
 
 namespace tlmpu_test {
@@ -30,7 +31,7 @@ struct TestMonitorSetup {
 
 namespace test_monitors_detail {
 
-constexpr size_t kSlots = 13;
+constexpr size_t kSlots = tlmpu::kMonitorSlots;
 constexpr DWORD kDeviceIdControlCode = 17;
 
 struct MonitorState {
@@ -111,8 +112,8 @@ struct Entries {
     Note(Self(), "ClosePort " + Name(port));
     return Self().openPorts.erase(reinterpret_cast<uintptr_t>(port)) == 1;
   }
-  static BOOL WINAPI GetPrinterDataFromPort(HANDLE port, DWORD controlCode, LPSTR valueName,
-                                            LPSTR input, DWORD inputBytes, LPSTR output,
+  static BOOL WINAPI GetPrinterDataFromPort(HANDLE port, DWORD controlCode, LPWSTR valueName,
+                                            LPWSTR input, DWORD inputBytes, LPWSTR output,
                                             DWORD outputBytes, LPDWORD returned) {
     (void)valueName;
     (void)input;
@@ -130,7 +131,7 @@ struct Entries {
     *returned = static_cast<DWORD>(found->deviceId.size());
     return TRUE;
   }
-  static BOOL WINAPI InitializeMonitorEx(LPSTR registryRoot, void** table) {
+  static BOOL WINAPI InitializeMonitorEx(LPSTR registryRoot, tlmpu::MonitorFunctionTable* table) {
     (void)registryRoot;
     Note(Self(), "InitializeMonitorEx");
     if (Self().setup.initializeFails || table == nullptr)

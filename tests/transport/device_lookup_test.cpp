@@ -93,6 +93,27 @@ TEST_F(DeviceLookupTest, QualifyingInterfaces) {
   }
 }
 
+// An unplugged printer's interface stays on the system but is not among the
+// present devices the lookup asks for, and each interface key is opened for
+// reading (a key opened for writing is refused).
+TEST_F(DeviceLookupTest, OnlyPresentPrintersAreAskedForAndKeysAreOpenedForReading) {
+  auto unplugged = Printer(1, "\\\\?\\usb#unplugged", "V", {});
+  unplugged.present = false;
+  winsim::AddUsbPrinterInterface(unplugged);
+  winsim::AddUsbPrinterInterface(Printer(1, "\\\\?\\usb#here", "V", {}));
+  winsim::EnableCallLog(true);
+  winsim::ClearCallLog();
+  EXPECT_EQ(Lookup("USB001"), "\\\\?\\usb#here");
+  std::vector<std::string> calls;
+  for (const std::string& call : winsim::CallLog())
+    if (call.rfind("SetupDiGetClassDevsA ", 0) == 0 ||
+        call.rfind("SetupDiOpenDeviceInterfaceRegKey ", 0) == 0)
+      calls.push_back(call);
+  EXPECT_EQ(calls, (std::vector<std::string>{"SetupDiGetClassDevsA 0x12",
+                                             "SetupDiOpenDeviceInterfaceRegKey 0x20019"}));
+  ExpectNothingLeftBehind();
+}
+
 TEST_F(DeviceLookupTest, BrokenInterfacesAreSkipped) {
   auto failsEnumeration = Printer(1, "\\\\?\\usb#enum", "V", {});
   failsEnumeration.enumerationFails = true;
