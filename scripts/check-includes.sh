@@ -1,16 +1,9 @@
 #!/usr/bin/env bash
-# Checks that the folders of src/ include each other without a circle. The
-# top of frame/ (the dispatch hub, handle lifetime, the locked open sequences
-# and the exports) stands above the subsystems and counts as a layer of its
-# own, "frame-top"; the rest of frame/ is the base every subsystem stands on.
+# Checks that the folders of src/ include each other without a circle.
 #   bash scripts/check-includes.sh        (prints the folder graph with -v)
 set -euo pipefail
 cd "$(dirname "$0")/../src"
-top='^frame/(transport_dispatch|locked_open|handle_lifetime|[a-z_]*_exports)\.'
-
-layer() {
-  if [[ $1 =~ $top ]]; then echo frame-top; else echo "${1%%/*}"; fi
-}
+layer() { echo "${1%%/*}"; }
 
 edges=$(
   for file in */*.h */*.cpp; do
@@ -30,4 +23,4 @@ if ! tsort <<<"$edges" >/dev/null 2>/tmp/tlmpu-includes.$$; then
   exit 1
 fi
 rm -f /tmp/tlmpu-includes.$$
-echo "includes: no circle among the folders of src/ (frame-top above the subsystems)"
+echo "includes: no circle among the folders of src/"

@@ -5,8 +5,8 @@
 #include "discovery/device_interface_probe.h"
 #include "discovery/monitor_probe.h"
 #include "discovery/port_list.h"
-#include "frame/port_handle.h"
-#include "frame/port_names.h"
+#include "base/port_handle.h"
+#include "base/port_names.h"
 
 using namespace tlmpu;
 

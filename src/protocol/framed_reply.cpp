@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/heap_block.h"
-#include "frame/port_handle.h"
+#include "base/heap_block.h"
+#include "base/port_handle.h"
 #include "platform/win32.h"
 #include "tlmpu/tlmpu.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "frame/port_names.h"
+#include "base/port_names.h"
 #include "transport/monitor_table.h"
 #include "transport/system_library.h"
 

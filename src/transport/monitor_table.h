@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 
 namespace tlmpu {
 

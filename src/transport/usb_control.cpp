@@ -4,7 +4,7 @@
 
 #include "transport/usb_control.h"
 
-#include "frame/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "transport/usb_device.h"
 
 namespace tlmpu {

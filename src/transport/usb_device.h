@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 
 namespace tlmpu {
 

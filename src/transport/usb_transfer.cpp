@@ -8,7 +8,7 @@
 
 #include "transport/usb_transfer.h"
 
-#include "frame/scoped_handle.h"
+#include "base/scoped_handle.h"
 #include "transport/usb_device.h"
 
 namespace tlmpu {

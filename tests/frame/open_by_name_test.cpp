@@ -6,7 +6,7 @@
 
 #include "frame/printer_lookup.h"
 #include "frame/handle_lifetime.h"
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "printer/virtual_printer.h"
 #include "support/handle_fixture.h"
 #include "support/spooler_fixture.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/handle_lifetime.h"
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "identity/command_set_cache.h"
 #include "printer/virtual_printer.h"
 #include "support/sim_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "peers/port_monitors.h"
 #include "printer/core/pli_and_vkl.h"
 #include "printer/virtual_printer.h"

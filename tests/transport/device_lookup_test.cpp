@@ -4,8 +4,8 @@
 #include <string>
 
 #include "frame/handle_lifetime.h"
-#include "frame/heap_block.h"
-#include "frame/port_handle.h"
+#include "base/heap_block.h"
+#include "base/port_handle.h"
 #include "support/sim_fixture.h"
 #include "transport/device_services.h"
 #include "transport/system_library.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "printer/virtual_printer.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"

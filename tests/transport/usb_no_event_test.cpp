@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "printer/virtual_printer.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"

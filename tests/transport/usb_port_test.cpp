@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "printer/virtual_printer.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
