@@ -31,10 +31,8 @@ namespace winsim {
 void ResetMachine();
 
 // ---- version query (version.cpp: GetVersionExA)
+// A failing query: FailEveryCall("GetVersionExA") (ERROR_INVALID_PARAMETER).
 void SetVersion(uint32_t major, uint32_t minor, uint32_t platformId, uint32_t build = 2600);
-// Every GetVersionExA fails with ERROR_INVALID_PARAMETER while on: a
-// persistent fault of the fault switch, so it must be turned off again.
-void FailVersionQuery(bool fail);
 
 // ---- virtual clock (clock.cpp: Sleep, GetTickCount; timers.cpp runs what
 // is scheduled on it; events.cpp and overlapped_io.cpp wait on it)
@@ -64,9 +62,9 @@ template <class F>
 ModuleExport Export(const char* name, F* function) {
   return ModuleExport{name, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function))};
 }
+// A failing query: FailEveryCall("GetSystemDirectoryA").
 const char* SystemDirectory();
 void SetSystemDirectory(const std::string& directory);
-void FailSystemDirectoryQuery(bool fail);  // a persistent fault, as FailVersionQuery
 // Registers (or replaces) a module file in the system directory.
 void RegisterModule(const std::string& fileName, std::vector<ModuleExport> exports);
 void UnregisterModule(const std::string& fileName);
@@ -103,14 +101,11 @@ struct UsbPrinterInterface {
 };
 void AddUsbPrinterInterface(const UsbPrinterInterface& device);
 void ClearUsbPrinterInterfaces();
-// Every SetupDiGetClassDevsA fails with ERROR_INVALID_PARAMETER while on (a
-// persistent fault, as FailVersionQuery).
-void FailDeviceListQuery(bool fail);
 
 // ==== named kernel objects shared with other processes ====
 // (host_namespace.cpp: names, roots and sessions; mutexes.cpp: CreateMutexA,
 // ReleaseMutex and their waits; file_mappings.cpp: CreateFileMappingA,
-// OpenFileMappingA, MapViewOfFile, UnmapViewOfFile; named_object_faults.cpp)
+// OpenFileMappingA, MapViewOfFile, UnmapViewOfFile)
 //
 // Named mutexes and file mappings are host files under a root directory (see
 // host_namespace.h), so every process of the simulated machine that uses the
@@ -145,15 +140,9 @@ size_t OpenMappedViews();
 // not count).
 size_t HeldNamedObjects();
 
-// Fault injection: calls of `call` on the object named `name` (exactly as
-// passed to the call; for MapViewOfFile the name of the mapping, "" for an
-// unnamed one) fail with `error` and return null; the first `skip` such calls
-// still succeed. Stays on until cleared or reset. A persistent fault of the
-// fault switch with the object name as its argument.
-enum class NamedObjectCall { kCreateMutex, kCreateFileMapping, kOpenFileMapping, kMapViewOfFile };
-void FailNamedObjectCall(NamedObjectCall call, const std::string& name, DWORD error,
-                         uint32_t skip = 0);
-void ClearNamedObjectFaults();
+// A failing call on one object: FailCall("CreateMutexA", {.persist = true,
+// .argument = name}) and likewise for CreateFileMappingA, OpenFileMappingA
+// and MapViewOfFile (whose argument is the mapping's name).
 
 // ==== observers: what the library does, seen from outside ====
 //

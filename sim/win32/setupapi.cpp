@@ -76,13 +76,6 @@ void ClearUsbPrinterInterfaces() {
   State().interfaces.clear();
 }
 
-void FailDeviceListQuery(bool fail) {
-  if (fail)
-    FailEveryCall(kGetClassDevs.name(), ERROR_INVALID_PARAMETER);
-  else
-    ClearFault(kGetClassDevs.name());
-}
-
 size_t OpenDeviceLists() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   return State().lists.size();

@@ -26,13 +26,6 @@ void SetVersion(uint32_t major, uint32_t minor, uint32_t platformId, uint32_t bu
   State().build = build;
 }
 
-void FailVersionQuery(bool fail) {
-  if (fail)
-    FailEveryCall(kGetVersionExA.name());
-  else
-    ClearFault(kGetVersionExA.name());
-}
-
 }  // namespace winsim
 
 // Like Windows, the query fails when the record's size field is not that of

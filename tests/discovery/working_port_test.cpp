@@ -159,12 +159,13 @@ TEST_F(WorkingPortTest, FailuresOfTheSearchOnNt) {
        [] { winsim::FailNthCall("EnumPortsA", 2, ERROR_INSUFFICIENT_BUFFER); }},
       {"port list empty", [] { winsim::ClearSpoolerPorts(); }},
       {"port list allocation fails", [] { winsim::FailNthAllocation(1); }},
-      {"version query fails", [] { winsim::FailVersionQuery(true); }},
+      {"version query fails", [] { winsim::FailEveryCall("GetVersionExA"); }},
       {"NT 4.0", [] { winsim::SetVersion(4, 0, VER_PLATFORM_WIN32_NT); }},
       {"NT 3.51", [] { winsim::SetVersion(3, 51, VER_PLATFORM_WIN32_NT); }},
       {"major 6 on platform 1", [] { winsim::SetVersion(6, 0, VER_PLATFORM_WIN32_WINDOWS); }},
       {"no device-setup library", [] { winsim::UnregisterModule("SETUPAPI.DLL"); }},
-      {"device list unavailable", [] { winsim::FailDeviceListQuery(true); }},
+      {"device list unavailable",
+       [] { winsim::FailEveryCall("SetupDiGetClassDevsA", ERROR_INVALID_PARAMETER); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

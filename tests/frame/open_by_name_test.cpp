@@ -7,7 +7,7 @@
 #include "frame/printer_lookup.h"
 #include "frame/handle_lifetime.h"
 #include "base/port_handle.h"
-#include "printer/virtual_printer.h"
+#include "printer/usb_printer.h"
 #include "support/handle_fixture.h"
 #include "support/spooler_fixture.h"
 #include "support/test_monitors.h"

@@ -132,9 +132,9 @@ TEST_F(DeviceLookupTest, FailuresAfterTheListStillCloseEverything) {
 
   winsim::ResetMachine();
   winsim::AddUsbPrinterInterface(Printer(1, "\\\\?\\usb#a", "V", {}));
-  winsim::FailDeviceListQuery(true);
+  winsim::FailEveryCall("SetupDiGetClassDevsA", ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Lookup("USB001"), "(none)");
-  winsim::FailDeviceListQuery(false);
+  winsim::ClearFault("SetupDiGetClassDevsA");
   ExpectNothingLeftBehind();
 }
 
@@ -212,9 +212,9 @@ TEST_F(SystemLibraryTest, PathLengthLimit) {
 
 TEST_F(SystemLibraryTest, NoDirectoryOrNoMemoryLoadsNothing) {
   winsim::RegisterModule("vidirav.dll", {});
-  winsim::FailSystemDirectoryQuery(true);
+  winsim::FailEveryCall("GetSystemDirectoryA");
   EXPECT_EQ(tlmpu::LoadSystemLibrary("vidirav"), nullptr);
-  winsim::FailSystemDirectoryQuery(false);
+  winsim::ClearFault("GetSystemDirectoryA");
   winsim::FailNthAllocation(1);
   EXPECT_EQ(tlmpu::LoadSystemLibrary("vidirav"), nullptr);
   EXPECT_EQ(winsim::CallCount("LoadLibraryA"), 0u);
