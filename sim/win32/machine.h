@@ -43,6 +43,10 @@ uint64_t Now();                     // milliseconds since the simulated boot
 void SetTickCount(uint32_t ticks);  // the low 32 bits of the clock, e.g. to test wrap
 void AdvanceClock(uint64_t milliseconds);
 uint64_t TotalSlept();  // milliseconds passed inside Sleep since the reset
+// Runs `action` when the clock reaches `when` (timers.cpp). Returns an id for
+// CancelTimer.
+uint64_t ScheduleAt(uint64_t when, std::function<void()> action);
+void CancelTimer(uint64_t id);
 
 // ---- heap (heap.cpp: GlobalAlloc, GlobalFree)
 size_t LiveHeapBlocks();
@@ -101,6 +105,25 @@ struct UsbPrinterInterface {
 };
 void AddUsbPrinterInterface(const UsbPrinterInterface& device);
 void ClearUsbPrinterInterfaces();
+
+// The SETUPAPI.DLL entry points. The library takes them with GetProcAddress
+// (the module table registers them); tests may call them directly.
+// GUID_DEVINTERFACE_USBPRINT, the USB printer class driver's interface class.
+extern const GUID kUsbPrintInterfaceClass;
+HDEVINFO WINAPI SimSetupDiGetClassDevsA(const GUID* classGuid, LPCSTR enumerator, HWND parent,
+                                        DWORD flags);
+BOOL WINAPI SimSetupDiEnumDeviceInterfaces(HDEVINFO list, PSP_DEVINFO_DATA device,
+                                           const GUID* classGuid, DWORD index,
+                                           PSP_DEVICE_INTERFACE_DATA interfaceData);
+BOOL WINAPI SimSetupDiDestroyDeviceInfoList(HDEVINFO list);
+HKEY WINAPI SimSetupDiOpenDeviceInterfaceRegKey(HDEVINFO list,
+                                                PSP_DEVICE_INTERFACE_DATA interfaceData,
+                                                DWORD reserved, REGSAM access);
+BOOL WINAPI SimSetupDiGetDeviceInterfaceDetailA(HDEVINFO list,
+                                                PSP_DEVICE_INTERFACE_DATA interfaceData,
+                                                PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail,
+                                                DWORD detailBytes, LPDWORD requiredBytes,
+                                                PSP_DEVINFO_DATA device);
 
 // ==== named kernel objects shared with other processes ====
 // (host_namespace.cpp: names, roots and sessions; mutexes.cpp: CreateMutexA,

@@ -1,7 +1,7 @@
 // Device interfaces of the USB printer class. A device list is a snapshot of
 // the interfaces configured when it was taken; an interface record points
 // back into its list by index (kept in its Reserved field).
-#include "setupapi.h"
+#include "machine.h"
 
 #include <cstring>
 #include <map>

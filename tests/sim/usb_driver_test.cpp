@@ -12,7 +12,6 @@
 
 #include "printer/usb_printer.h"
 #include "support/sim_fixture.h"
-#include "win32/setupapi.h"
 
 namespace {
 
