@@ -72,6 +72,9 @@ folder_of() {  # an object path .../tlmpu_objects.dir/<folder>/<file>.cpp.o
   rest=${rest#./}
   echo "${rest%%/*}"
 }
+while read -r object; do
+  [ -z "$object" ] || [ -f "$object" ] || { echo "layers: $object is not built"; exit 2; }
+done < <(tr ';' '\n' <"$objects")
 symbols=$(
   tr ';' '\n' <"$objects" | while read -r object; do
     [ -n "$object" ] || continue
@@ -105,8 +108,14 @@ for dir in $dirs; do
   fi
 done
 while IFS=: read -r file line included; do
-  [ -e "$root/src/$included" ] || [ -e "$root/include/$included" ] && continue
-  if [ -n "$(cd "$sim" && find . -path "*/$included" -o -path "./$included" | head -1)" ]; then
+  found=""
+  for candidate in "$root/src/$(dirname "$file")/$included" "$root/src/$included" \
+                   "$root/include/$included"; do
+    if [ -e "$candidate" ]; then found=$(realpath "$candidate"); break; fi
+  done
+  # A header found by a path into sim/, or one found nowhere else that sim/ has.
+  if [[ $found == "$sim"/* ]] ||
+     { [ -z "$found" ] && [ -n "$(cd "$sim" && find . -path "*/$included" | head -1)" ]; }; then
     echo "layers: src/$file:$line includes \"$included\", a header of sim/"
     failed=1
   fi
