@@ -6,7 +6,7 @@
 #include <string>
 
 #include "identity/command_sets.h"
-#include "identity/find_text.h"
+#include "base/find_text.h"
 #include "identity/printer_table.h"
 #include "identity/reference_search.h"
 

@@ -74,8 +74,8 @@ StatusDocument Build(const std::string& extra, size_t statusLength) {
   StatusDocument d;
   d.readData = StatusText(statusLength);
   d.text = std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n") + "<cmd xmlns:ivec=\"" +
-           tlmpu::XML_NAMESPACE_COMMON_URI + "\" xmlns:vtl=\"" + tlmpu::XML_NAMESPACE_MAKER_URI +
-           "\" xmlns:tijn=\"" + tlmpu::XML_NAMESPACE_PRINT_URI +
+           tlmpu::kXmlNamespaceCommonUri + "\" xmlns:vtl=\"" + tlmpu::kXmlNamespaceMakerUri +
+           "\" xmlns:tijn=\"" + tlmpu::kXmlNamespacePrintUri +
            "\">\r\n"
            "  <ivec:contents>\r\n" +
            Element("    ", "ivec:operation", "GetStatusResponse") +

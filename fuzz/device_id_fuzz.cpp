@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "identity/command_sets.h"
 #include "identity/extract_field.h"
-#include "identity/find_text.h"
+#include "base/find_text.h"
 #include "identity/model_lookup.h"
 
 using namespace tlmpu;

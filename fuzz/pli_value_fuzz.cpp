@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "protocol/pli_value.h"
 
 using namespace tlmpu;

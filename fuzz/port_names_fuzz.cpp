@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frame/port_names.h"
+#include "base/port_names.h"
 
 using namespace tlmpu;
 

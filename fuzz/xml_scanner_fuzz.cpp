@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto n = static_cast<uint32_t>(size);
   size_t blocks = winsim::LiveHeapBlocks();
 
-  uint32_t ids[IVEC_FIELD_COUNT];
-  for (uint32_t id = 0; id < IVEC_FIELD_COUNT; ++id)
+  uint32_t ids[kIvecFieldCount];
+  for (uint32_t id = 0; id < kIvecFieldCount; ++id)
     ids[id] = id;
-  XmlPathQuery* query = IvecQueryCreate(d, n, ids, IVEC_FIELD_COUNT);
+  XmlPathQuery* query = IvecQueryCreate(d, n, ids, kIvecFieldCount);
   Require(query != nullptr);
   CheckAnswers(query, XmlEvaluateQuery(query));
   IvecQueryFree(query);

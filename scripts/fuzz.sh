@@ -7,9 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 dir=build/fuzz
-cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$dir" -j "$(nproc)"
-for binary in "$dir"/*_fuzz; do
+# The library's own build, every object with the fuzzer's coverage and the
+# sanitizers (fuzz/CMakeLists.txt).
+flags="-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_COMPILER=clang -DTLMPU_BUILD_FUZZ=ON -DTLMPU_BUILD_TESTS=OFF \
+      -DTLMPU_BUILD_EXAMPLES=OFF -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+      -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target tlmpu_fuzz
+for binary in "$dir"/fuzz/*_fuzz; do
   name=$(basename "$binary" _fuzz)
   seeds=fuzz/corpus/$name
   work=$dir/corpus-$name

@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=${JOBS:-$(nproc)}
 export JOBS=$jobs  # for the scripts below
-bash scripts/check-includes.sh
+bash scripts/check-layers.sh
 bash scripts/check-version.sh
 bash scripts/check-docs.sh
 

@@ -29,19 +29,6 @@
 #include "peers/peer_printer.h"
 #include "win32/machine.h"
 
-#ifndef ERROR_INVALID_FUNCTION
-#define ERROR_INVALID_FUNCTION 1L
-#endif
-#ifndef ERROR_GEN_FAILURE
-#define ERROR_GEN_FAILURE 31L
-#endif
-#ifndef ERROR_BUSY
-#define ERROR_BUSY 170L
-#endif
-#ifndef ERROR_UNKNOWN_PORT
-#define ERROR_UNKNOWN_PORT 1796L
-#endif
-
 namespace simpeers {
 
 enum class PortMonitor { kVidirav, kViRuzEza };

@@ -53,9 +53,12 @@ extern "C" HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL man
   return winsim::InsertHandle(std::make_shared<EventObject>(manualReset != 0, initialState != 0));
 }
 
-extern "C" BOOL WINAPI SetEvent(HANDLE event) {
-  winsim::LogCall("SetEvent");
-  if (auto error = winsim::kSetEvent.Fault()) {
+namespace {
+
+// SetEvent and ResetEvent: the event's state becomes `signalled`.
+BOOL SetEventState(const winsim::FaultableEntry& entry, HANDLE event, bool signalled) {
+  winsim::LogCall(entry.name());
+  if (auto error = entry.Fault()) {
     SetLastError(*error);
     return FALSE;
   }
@@ -64,23 +67,18 @@ extern "C" BOOL WINAPI SetEvent(HANDLE event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  object->signalled = true;
+  object->signalled = signalled;
   return TRUE;
 }
 
+}  // namespace
+
+extern "C" BOOL WINAPI SetEvent(HANDLE event) {
+  return SetEventState(winsim::kSetEvent, event, true);
+}
+
 extern "C" BOOL WINAPI ResetEvent(HANDLE event) {
-  winsim::LogCall("ResetEvent");
-  if (auto error = winsim::kResetEvent.Fault()) {
-    SetLastError(*error);
-    return FALSE;
-  }
-  auto object = winsim::FindHandleAs<EventObject>(event);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  object->signalled = false;
-  return TRUE;
+  return SetEventState(winsim::kResetEvent, event, false);
 }
 
 extern "C" DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {

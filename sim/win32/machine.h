@@ -32,10 +32,8 @@ namespace winsim {
 void ResetMachine();
 
 // ---- version query (version.cpp: GetVersionExA)
+// A failing query: FailEveryCall("GetVersionExA") (ERROR_INVALID_PARAMETER).
 void SetVersion(uint32_t major, uint32_t minor, uint32_t platformId, uint32_t build = 2600);
-// Every GetVersionExA fails with ERROR_INVALID_PARAMETER while on: a
-// persistent fault of the fault switch, so it must be turned off again.
-void FailVersionQuery(bool fail);
 
 // ---- virtual clock (clock.cpp: Sleep, GetTickCount; timers.cpp runs what
 // is scheduled on it; events.cpp and overlapped_io.cpp wait on it)
@@ -46,6 +44,10 @@ uint64_t Now();                     // milliseconds since the simulated boot
 void SetTickCount(uint32_t ticks);  // the low 32 bits of the clock, e.g. to test wrap
 void AdvanceClock(uint64_t milliseconds);
 uint64_t TotalSlept();  // milliseconds passed inside Sleep since the reset
+// Runs `action` when the clock reaches `when` (timers.cpp). Returns an id for
+// CancelTimer.
+uint64_t ScheduleAt(uint64_t when, std::function<void()> action);
+void CancelTimer(uint64_t id);
 
 // ---- heap (heap.cpp: GlobalAlloc, GlobalFree)
 size_t LiveHeapBlocks();
@@ -76,9 +78,9 @@ ModuleExport Export(const char* name, F* function) {
         return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(ModuleEntry(fileName, label, f)));
       }};
 }
+// A failing query: FailEveryCall("GetSystemDirectoryA").
 const char* SystemDirectory();
 void SetSystemDirectory(const std::string& directory);
-void FailSystemDirectoryQuery(bool fail);  // a persistent fault, as FailVersionQuery
 // Registers (or replaces) a module file in the system directory.
 void RegisterModule(const std::string& fileName, std::vector<ModuleExport> exports);
 void UnregisterModule(const std::string& fileName);
@@ -126,14 +128,30 @@ void AddUsbPrinterInterface(const UsbPrinterInterface& device);
 // Marks the interfaces at `devicePath` present or not; false when there is none.
 bool SetUsbPrinterInterfacePresent(const std::string& devicePath, bool present);
 void ClearUsbPrinterInterfaces();
-// Every SetupDiGetClassDevsA fails with ERROR_INVALID_PARAMETER while on (a
-// persistent fault, as FailVersionQuery).
-void FailDeviceListQuery(bool fail);
+
+// The SETUPAPI.DLL entry points. The library takes them with GetProcAddress
+// (the module table registers them); tests may call them directly.
+// GUID_DEVINTERFACE_USBPRINT, the USB printer class driver's interface class.
+extern const GUID kUsbPrintInterfaceClass;
+HDEVINFO WINAPI SimSetupDiGetClassDevsA(const GUID* classGuid, LPCSTR enumerator, HWND parent,
+                                        DWORD flags);
+BOOL WINAPI SimSetupDiEnumDeviceInterfaces(HDEVINFO list, PSP_DEVINFO_DATA device,
+                                           const GUID* classGuid, DWORD index,
+                                           PSP_DEVICE_INTERFACE_DATA interfaceData);
+BOOL WINAPI SimSetupDiDestroyDeviceInfoList(HDEVINFO list);
+HKEY WINAPI SimSetupDiOpenDeviceInterfaceRegKey(HDEVINFO list,
+                                                PSP_DEVICE_INTERFACE_DATA interfaceData,
+                                                DWORD reserved, REGSAM access);
+BOOL WINAPI SimSetupDiGetDeviceInterfaceDetailA(HDEVINFO list,
+                                                PSP_DEVICE_INTERFACE_DATA interfaceData,
+                                                PSP_DEVICE_INTERFACE_DETAIL_DATA_A detail,
+                                                DWORD detailBytes, LPDWORD requiredBytes,
+                                                PSP_DEVINFO_DATA device);
 
 // ==== named kernel objects shared with other processes ====
 // (host_namespace.cpp: names, roots and sessions; mutexes.cpp: CreateMutexA,
 // ReleaseMutex and their waits; file_mappings.cpp: CreateFileMappingA,
-// OpenFileMappingA, MapViewOfFile, UnmapViewOfFile; named_object_faults.cpp)
+// OpenFileMappingA, MapViewOfFile, UnmapViewOfFile)
 //
 // Named mutexes and file mappings are host files under a root directory (see
 // host_namespace.h), so every process of the simulated machine that uses the
@@ -168,15 +186,9 @@ size_t OpenMappedViews();
 // not count).
 size_t HeldNamedObjects();
 
-// Fault injection: calls of `call` on the object named `name` (exactly as
-// passed to the call; for MapViewOfFile the name of the mapping, "" for an
-// unnamed one) fail with `error` and return null; the first `skip` such calls
-// still succeed. Stays on until cleared or reset. A persistent fault of the
-// fault switch with the object name as its argument.
-enum class NamedObjectCall { kCreateMutex, kCreateFileMapping, kOpenFileMapping, kMapViewOfFile };
-void FailNamedObjectCall(NamedObjectCall call, const std::string& name, DWORD error,
-                         uint32_t skip = 0);
-void ClearNamedObjectFaults();
+// A failing call on one object: FailCall("CreateMutexA", {.persist = true,
+// .argument = name}) and likewise for CreateFileMappingA, OpenFileMappingA
+// and MapViewOfFile (whose argument is the mapping's name).
 
 // ==== observers: what the library does, seen from outside ====
 //

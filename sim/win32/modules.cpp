@@ -113,13 +113,6 @@ void SetSystemDirectory(const std::string& directory) {
   State().systemDirectory = directory;
 }
 
-void FailSystemDirectoryQuery(bool fail) {
-  if (fail)
-    FailEveryCall(kGetSystemDirectoryA.name());
-  else
-    ClearFault(kGetSystemDirectoryA.name());
-}
-
 void RegisterModule(const std::string& fileName, std::vector<ModuleExport> exports) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   UnregisterModule(fileName);

@@ -1,7 +1,7 @@
 // Device interfaces of the USB printer class. A device list is a snapshot of
 // the interfaces configured when it was taken; an interface record points
 // back into its list by index (kept in its Reserved field).
-#include "setupapi.h"
+#include "machine.h"
 
 #include <cstring>
 #include <map>
@@ -85,13 +85,6 @@ bool SetUsbPrinterInterfacePresent(const std::string& devicePath, bool present) 
 void ClearUsbPrinterInterfaces() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   State().interfaces.clear();
-}
-
-void FailDeviceListQuery(bool fail) {
-  if (fail)
-    FailEveryCall(kGetClassDevs.name(), ERROR_INVALID_PARAMETER);
-  else
-    ClearFault(kGetClassDevs.name());
 }
 
 size_t OpenDeviceLists() {

@@ -1,7 +1,7 @@
 #include "standard_modules.h"
 
 #include "machine.h"
-#include "setupapi.h"
+#include "machine.h"
 
 namespace winsim {
 

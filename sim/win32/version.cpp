@@ -31,13 +31,6 @@ bool RunsWindows9x() {
   return State().platformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
-void FailVersionQuery(bool fail) {
-  if (fail)
-    FailEveryCall(kGetVersionExA.name());
-  else
-    ClearFault(kGetVersionExA.name());
-}
-
 }  // namespace winsim
 
 // Like Windows, the query fails when the record's size field is not that of

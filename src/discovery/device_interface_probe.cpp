@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/bounded_format.h"
+#include "base/bounded_format.h"
 #include "transport/printer_interface_key.h"
 #include "transport/system_library.h"
 

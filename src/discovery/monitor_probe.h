@@ -5,18 +5,16 @@
 #include <cstdint>
 
 #include "discovery/port_list.h"
+#include "transport/monitor_table.h"
 
 namespace tlmpu {
 
-// The port-name test that selects the ports a monitor serves.
-using PortNameTest = int32_t (*)(const char* name);
-
-// Loads the monitor `fileName` from the system directory and, for every port
-// of `ports` that passes `serves`, in the spooler's order, appends it when
+// Loads the monitor from the system directory and, for every port of
+// `ports` whose name it serves, in the spooler's order, appends it when
 // a document starts on it. Every port opened is closed and the monitor is
 // unloaded again. false when the monitor cannot be loaded or initialised, or
 // lacks an entry point the library uses.
-bool ProbeMonitorPorts(const char* fileName, PortNameTest serves, const SpoolerPortList& ports,
+bool ProbeMonitorPorts(const MonitorModule& monitor, const SpoolerPortList& ports,
                        const WorkingPortList& list);
 
 }  // namespace tlmpu

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/heap_block.h"
+#include "base/heap_block.h"
 
 namespace tlmpu {
 

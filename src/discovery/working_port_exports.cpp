@@ -5,8 +5,8 @@
 #include "discovery/device_interface_probe.h"
 #include "discovery/monitor_probe.h"
 #include "discovery/port_list.h"
-#include "frame/port_handle.h"
-#include "frame/port_names.h"
+#include "base/port_handle.h"
+#include "base/port_names.h"
 
 using namespace tlmpu;
 
@@ -51,39 +51,40 @@ uint32_t FinishSearch(bool found, DWORD callerError) {
   return 1;
 }
 
-}  // namespace
+// What finds the ports of one search; true when it found the search usable.
+using PortFinder = bool (*)(SearchSystem system, const SpoolerPortList& ports,
+                            const WorkingPortList& list);
 
-extern "C" uint32_t PU_CALL pulowWorkingPort(char* buffer, uint32_t size, uint32_t* count) {
+uint32_t Search(char* buffer, uint32_t size, uint32_t* count, PortFinder find) {
   DWORD callerError = GetLastError();
   SpoolerPortList ports;
   SearchSystem system;
   if (!BeginSearch(buffer, size, count, &ports, &system))
     return 0;
-  WorkingPortList list{buffer, size, count};
+  bool found = find(system, ports, WorkingPortList{buffer, size, count});
+  FreeSpoolerPorts(&ports);
+  return FinishSearch(found, callerError);
+}
+
+bool FindWorkingPorts(SearchSystem system, const SpoolerPortList& ports,
+                      const WorkingPortList& list) {
   bool usable = false;
   if (system == SearchSystem::k9x) {
-    // Both monitors are asked, in this order, into the same list.
-    bool first = ProbeMonitorPorts("vidirav", ParseMonitorUsbPortName, ports, list);
-    bool second = ProbeMonitorPorts("ViRuzEza", ParseQsMonitorUsbPortName, ports, list);
-    usable = first || second;
+    // Both monitors are asked, in their order, into the same list.
+    for (const MonitorModule& monitor : kMonitorModules)
+      usable = ProbeMonitorPorts(monitor, ports, list) || usable;
   } else if (system == SearchSystem::kNt5OrLater) {
     // Only a non-empty port list is needed here: the names come from the
     // present printers, whether or not the spooler has their ports yet.
     usable = ProbeDeviceInterfaces(list);
   }
-  FreeSpoolerPorts(&ports);
-  return FinishSearch(usable, callerError);
+  return usable;
 }
 
 // Nothing is sent to the printers: a network port is listed whether or not
 // its printer is switched on.
-extern "C" uint32_t PU_CALL pulowWorkingPort4VKNP(char* buffer, uint32_t size, uint32_t* count) {
-  DWORD callerError = GetLastError();
-  SpoolerPortList ports;
-  SearchSystem system;
-  if (!BeginSearch(buffer, size, count, &ports, &system))
-    return 0;
-  WorkingPortList list{buffer, size, count};
+bool FindNetworkPorts(SearchSystem system, const SpoolerPortList& ports,
+                      const WorkingPortList& list) {
   bool found = false;
   if (system == SearchSystem::kNt5OrLater) {
     for (DWORD i = 0; i < ports.count; ++i) {
@@ -93,6 +94,15 @@ extern "C" uint32_t PU_CALL pulowWorkingPort4VKNP(char* buffer, uint32_t size, u
       }
     }
   }
-  FreeSpoolerPorts(&ports);
-  return FinishSearch(found, callerError);
+  return found;
+}
+
+}  // namespace
+
+extern "C" uint32_t PU_CALL pulowWorkingPort(char* buffer, uint32_t size, uint32_t* count) {
+  return Search(buffer, size, count, FindWorkingPorts);
+}
+
+extern "C" uint32_t PU_CALL pulowWorkingPort4VKNP(char* buffer, uint32_t size, uint32_t* count) {
+  return Search(buffer, size, count, FindNetworkPorts);
 }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/heap_block.h"
-#include "frame/port_handle.h"
+#include "base/heap_block.h"
+#include "base/port_handle.h"
 #include "frame/port_route.h"
 #include "frame/transport_dispatch.h"
 #include "share/port_table.h"

@@ -1,7 +1,7 @@
 #include "frame/locked_open.h"
 
-#include "frame/port_handle.h"
-#include "identity/find_text.h"
+#include "base/port_handle.h"
+#include "base/find_text.h"
 #include "share/port_lock.h"
 #include "transport/network_backend.h"
 #include "transport/usb_device.h"

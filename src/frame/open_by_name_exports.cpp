@@ -1,7 +1,7 @@
 // puOpen and puOpenW: the printer's port comes from the print spooler, then
 // the port is opened as puOpenPort opens it.
 #include "frame/handle_lifetime.h"
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "frame/printer_lookup.h"
 #include "frame/transport_dispatch.h"
 

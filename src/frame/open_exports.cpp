@@ -1,6 +1,6 @@
 // puOpenPort and puClose.
 #include "frame/handle_lifetime.h"
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "frame/transport_dispatch.h"
 
 using namespace tlmpu;

@@ -1,7 +1,7 @@
 #include "frame/port_route.h"
 
-#include "frame/port_handle.h"
-#include "frame/port_names.h"
+#include "base/port_handle.h"
+#include "base/port_names.h"
 
 namespace tlmpu {
 

@@ -1,8 +1,8 @@
 // LookUpPrinterPort: a printer's port and attributes from the print spooler.
 #include "frame/printer_lookup.h"
 
-#include "frame/heap_block.h"
-#include "frame/port_handle.h"
+#include "base/heap_block.h"
+#include "base/port_handle.h"
 
 namespace tlmpu {
 namespace {

@@ -19,17 +19,6 @@ uint32_t MonitorRefresh(PortHandle* handle) {
   return MonitorPortClose(handle) ? MonitorPortOpen(handle) : 0;
 }
 
-// At destruction on generation 1: closes a monitor port that is still open
-// and unloads the monitor.
-void MonitorRelease(PortHandle* handle) {
-  if (handle->monitorPort != nullptr)
-    MonitorPortClose(handle);
-  if (handle->monitorModule != nullptr) {
-    FreeLibrary(handle->monitorModule);
-    handle->monitorModule = nullptr;
-  }
-}
-
 bool OnXp(const PortHandle* handle) {
   return handle->platformGeneration == PU_PLATFORM_XP;
 }

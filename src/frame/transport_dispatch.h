@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "frame/port_route.h"
 
 namespace tlmpu {

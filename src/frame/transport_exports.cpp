@@ -2,7 +2,7 @@
 // call through the dispatch hub to the backend that serves the handle's port.
 #include <cstring>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "frame/port_route.h"
 #include "frame/transport_dispatch.h"
 

@@ -1,7 +1,7 @@
 // The version exports and the library's entry point.
 #include <cstring>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "tlmpu/version.h"
 
 extern "C" uint32_t PU_CALL puGetModuleVersion(void) {

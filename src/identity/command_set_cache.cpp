@@ -1,6 +1,6 @@
 #include "identity/command_set_cache.h"
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "identity/command_sets.h"
 #include "identity/device_id_text.h"
 

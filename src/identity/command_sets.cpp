@@ -1,6 +1,6 @@
 #include "identity/command_sets.h"
 
-#include "identity/find_text.h"
+#include "base/find_text.h"
 #include "identity/model_lookup.h"
 #include "platform/win32.h"
 #include "tlmpu/tlmpu.h"

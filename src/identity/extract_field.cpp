@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "frame/port_handle.h"
-#include "identity/find_text.h"
+#include "base/port_handle.h"
+#include "base/find_text.h"
 
 namespace tlmpu {
 namespace {

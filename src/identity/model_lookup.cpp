@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "frame/bounded_format.h"
-#include "identity/find_text.h"
+#include "base/bounded_format.h"
+#include "base/find_text.h"
 #include "identity/printer_table.h"
 
 namespace tlmpu {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "ivec/ivec_requests.h"
 #include "ivec/ivec_response_reader.h"
 #include "ivec/ivec_responses.h"

@@ -34,20 +34,20 @@ uint32_t JoinText(char* buffer, uint32_t size, std::initializer_list<const char*
 uint32_t FormatIvecStartJobRequest(char* buffer, uint32_t size) {
   return JoinText(
       buffer, size,
-      {kDeclaration, XML_NAMESPACE_COMMON_URI, kContentsOpen, "StartJob", kParamSetOpen,
-       IVEC_START_JOB_ID, "</ivec:jobID><ivec:bidi>", IVEC_START_JOB_BIDI, "</ivec:bidi>", kClose});
+      {kDeclaration, kXmlNamespaceCommonUri, kContentsOpen, "StartJob", kParamSetOpen,
+       kIvecStartJobId, "</ivec:jobID><ivec:bidi>", kIvecStartJobBidi, "</ivec:bidi>", kClose});
 }
 
 uint32_t FormatIvecEndJobRequest(const char* jobId, char* buffer, uint32_t size) {
   return JoinText(buffer, size,
-                  {kDeclaration, XML_NAMESPACE_COMMON_URI, kContentsOpen, "EndJob", kParamSetOpen,
+                  {kDeclaration, kXmlNamespaceCommonUri, kContentsOpen, "EndJob", kParamSetOpen,
                    jobId, "</ivec:jobID>", kClose});
 }
 
 uint32_t FormatIvecModeShiftRequest(const char* jobId, char* buffer, uint32_t size) {
   return JoinText(buffer, size,
-                  {kDeclaration, XML_NAMESPACE_COMMON_URI, "\" xmlns:vtl=\"",
-                   XML_NAMESPACE_MAKER_URI, kContentsOpen, "VendorCmd", kParamSetOpen, jobId,
+                  {kDeclaration, kXmlNamespaceCommonUri, "\" xmlns:vtl=\"", kXmlNamespaceMakerUri,
+                   kContentsOpen, "VendorCmd", kParamSetOpen, jobId,
                    "</ivec:jobID><vtl:ijoperation>ModeShift</vtl:ijoperation>"
                    "<vtl:ijmode>1</vtl:ijmode>",
                    kClose});

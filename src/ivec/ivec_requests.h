@@ -9,8 +9,8 @@
 namespace tlmpu {
 
 // The job id and bidi value of every StartJob request.
-inline constexpr char IVEC_START_JOB_ID[] = "22360679";
-inline constexpr char IVEC_START_JOB_BIDI[] = "1";
+inline constexpr char kIvecStartJobId[] = "22360679";
+inline constexpr char kIvecStartJobBidi[] = "1";
 
 // Each writes its document and a terminating zero into `buffer` and gives
 // the text's length without the zero; 0 when text and zero do not fit in

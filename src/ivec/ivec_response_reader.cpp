@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "platform/win32.h"
 #include "tlmpu/tlmpu.h"
 
@@ -30,7 +30,7 @@ uint32_t IvecReadResponse(PortHandle* handle, uint32_t* length) {
   StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   auto* buffer = reinterpret_cast<uint8_t*>(handle->responseBuffer);
   uint32_t chunk = 0;
-  if (!puRead(handle, buffer, IVEC_READ_CHUNK, &chunk, 0))
+  if (!puRead(handle, buffer, kIvecReadChunk, &chunk, 0))
     return 0;
   if (chunk < sizeof kDocumentStart - 1 ||
       std::memcmp(buffer, kDocumentStart, sizeof kDocumentStart - 1) != 0)
@@ -38,9 +38,9 @@ uint32_t IvecReadResponse(PortHandle* handle, uint32_t* length) {
   uint32_t total = chunk;
   // A document that has already ended is not followed by another read: the
   // port would have nothing more to give and the read would only wait.
-  while (chunk == IVEC_READ_CHUNK && total + IVEC_READ_CHUNK <= sizeof handle->responseBuffer &&
+  while (chunk == kIvecReadChunk && total + kIvecReadChunk <= sizeof handle->responseBuffer &&
          !Contains(handle->responseBuffer, total, kDocumentEnd)) {
-    if (!puRead(handle, buffer + total, IVEC_READ_CHUNK, &chunk, 0))
+    if (!puRead(handle, buffer + total, kIvecReadChunk, &chunk, 0))
       return 0;
     total += chunk;
   }
@@ -52,9 +52,9 @@ uint32_t IvecReadResponse(PortHandle* handle, uint32_t* length) {
 
 uint32_t IvecPollResponses(PortHandle* handle, IvecResponseCheck check, void* context) {
   const DWORD start = GetTickCount();
-  for (uint32_t pass = 0; pass < IVEC_POLL_PASSES; ++pass) {
+  for (uint32_t pass = 0; pass < kIvecPollPasses; ++pass) {
     // Tested before each pass only: a pass that has begun runs to its end.
-    if (static_cast<DWORD>(GetTickCount() - start) > IVEC_POLL_LIMIT_MS)
+    if (static_cast<DWORD>(GetTickCount() - start) > kIvecPollLimitMs)
       return 0;
     uint32_t length = 0;
     if (!IvecReadResponse(handle, &length))
@@ -64,7 +64,7 @@ uint32_t IvecPollResponses(PortHandle* handle, IvecResponseCheck check, void* co
       return 1;
     if (otherResponse == 0)
       return 0;
-    Sleep(IVEC_OTHER_ANSWER_PAUSE_MS);
+    Sleep(kIvecOtherAnswerPauseMs);
   }
   return 0;
 }

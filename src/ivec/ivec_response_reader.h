@@ -8,10 +8,10 @@ struct PortHandle;
 
 namespace tlmpu {
 
-inline constexpr uint32_t IVEC_READ_CHUNK = 4096;
-inline constexpr uint32_t IVEC_POLL_PASSES = 100;
-inline constexpr uint32_t IVEC_POLL_LIMIT_MS = 4000;
-inline constexpr uint32_t IVEC_OTHER_ANSWER_PAUSE_MS = 100;
+inline constexpr uint32_t kIvecReadChunk = 4096;
+inline constexpr uint32_t kIvecPollPasses = 100;
+inline constexpr uint32_t kIvecPollLimitMs = 4000;
+inline constexpr uint32_t kIvecOtherAnswerPauseMs = 100;
 
 // Reads one document into the zero-filled responseBuffer: a first chunk
 // that must begin "<?xml ", then, while each chunk was a full 4096 bytes,

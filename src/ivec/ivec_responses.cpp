@@ -54,7 +54,7 @@ XmlPathQuery* OpenResponse(const char* document, uint32_t length, const IvecResp
     IvecQueryFree(query);
     return nullptr;
   }
-  if (!HasValue(query, shape.responseIndex, IVEC_RESULT_WORD_OK)) {
+  if (!HasValue(query, shape.responseIndex, kIvecResultWordOk)) {
     IvecQueryFree(query);
     return nullptr;
   }
@@ -145,7 +145,7 @@ uint32_t IvecParseVendorCmdResponse(const char* document, uint32_t length,
     *otherResponse = 1;  // the answer to some other vendor command
     return Finish(query, 0);
   }
-  return Finish(query, HasValue(query, 3, IVEC_RESULT_WORD_OK) ? 1 : 0);
+  return Finish(query, HasValue(query, 3, kIvecResultWordOk) ? 1 : 0);
 }
 
 uint32_t IvecParseGetStatusResponse(const char* document, uint32_t length, char* status,

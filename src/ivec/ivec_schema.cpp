@@ -7,7 +7,7 @@
 
 namespace tlmpu {
 
-const IvecPathEntry IvecPathTable[IVEC_FIELD_COUNT] = {
+const IvecPathEntry IvecPathTable[kIvecFieldCount] = {
     IVEC_PATH_ROW(IVEC_FIELD_OPERATION, "cmd/ivec:contents/ivec:operation"),
     IVEC_PATH_ROW(IVEC_FIELD_BIDI, IVEC_PARAM_SET_PATH "/ivec:bidi"),
     IVEC_PATH_ROW(IVEC_FIELD_IJOPERATION, IVEC_PARAM_SET_PATH "/vtl:ijoperation"),
@@ -32,7 +32,7 @@ const IvecPathEntry* IvecFindFieldPath(uint32_t id) {
   return nullptr;
 }
 
-const IvecOperation IvecOperationTable[IVEC_OPERATION_COUNT] = {
+const IvecOperation IvecOperationTable[kIvecOperationCount] = {
     {"StartJob",
      IVEC_OP_START_JOB,
      IVEC_OP_START_JOB_RESPONSE,
@@ -69,9 +69,9 @@ const IvecOperation IvecOperationTable[IVEC_OPERATION_COUNT] = {
     {"PowerOff", IVEC_OP_POWER_OFF, IVEC_OP_NONE, 0, 1, {IVEC_FIELD_SERVICETYPE}},
 };
 
-const IvecResultCode IvecResultCodes[IVEC_RESULT_CODE_COUNT] = {
-    {IVEC_RESULT_WORD_OK, IVEC_RESULT_OK},
-    {IVEC_RESULT_WORD_NG, IVEC_RESULT_NG},
+const IvecResultCode IvecResultCodes[kIvecResultCodeCount] = {
+    {kIvecResultWordOk, IVEC_RESULT_OK},
+    {kIvecResultWordNg, IVEC_RESULT_NG},
 };
 
 }  // namespace tlmpu

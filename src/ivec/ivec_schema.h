@@ -30,8 +30,8 @@ struct IvecPathEntry {
   uint32_t pathLength;
 };
 
-inline constexpr uint32_t IVEC_FIELD_COUNT = 10;
-extern const IvecPathEntry IvecPathTable[IVEC_FIELD_COUNT];
+inline constexpr uint32_t kIvecFieldCount = 10;
+extern const IvecPathEntry IvecPathTable[kIvecFieldCount];
 
 // The table row for a field id, or null for an id outside the table.
 const IvecPathEntry* IvecFindFieldPath(uint32_t id);
@@ -49,7 +49,7 @@ enum IvecOperationId : uint32_t {
   IVEC_OP_POWER_OFF = 9,
 };
 
-inline constexpr uint32_t IVEC_OPERATION_MAX_FIELDS = 4;
+inline constexpr uint32_t kIvecOperationMaxFields = 4;
 
 // Reference data: the channel's operations as the printers know them. No
 // code looks anything up here; requests and parsers carry their own field
@@ -60,11 +60,11 @@ struct IvecOperation {
   uint32_t answeredBy;  // IVEC_OP_* of the answer, IVEC_OP_NONE for none
   uint32_t flag;
   uint32_t fieldCount;
-  uint32_t fieldIds[IVEC_OPERATION_MAX_FIELDS];  // IVEC_FIELD_* its param_set carries
+  uint32_t fieldIds[kIvecOperationMaxFields];  // IVEC_FIELD_* its param_set carries
 };
 
-inline constexpr uint32_t IVEC_OPERATION_COUNT = 9;
-extern const IvecOperation IvecOperationTable[IVEC_OPERATION_COUNT];
+inline constexpr uint32_t kIvecOperationCount = 9;
+extern const IvecOperation IvecOperationTable[kIvecOperationCount];
 
 // The words of an `ivec:response` or `vtl:ijresponse` field. Only the two
 // bytes "OK" count as success; "NG" and every other value are failure.
@@ -73,15 +73,15 @@ enum IvecResult : int32_t {
   IVEC_RESULT_NG = -1,
 };
 
-inline constexpr char IVEC_RESULT_WORD_OK[] = "OK";
-inline constexpr char IVEC_RESULT_WORD_NG[] = "NG";
+inline constexpr char kIvecResultWordOk[] = "OK";
+inline constexpr char kIvecResultWordNg[] = "NG";
 
 struct IvecResultCode {
   const char* word;
   int32_t result;  // IVEC_RESULT_*
 };
 
-inline constexpr uint32_t IVEC_RESULT_CODE_COUNT = 2;
-extern const IvecResultCode IvecResultCodes[IVEC_RESULT_CODE_COUNT];
+inline constexpr uint32_t kIvecResultCodeCount = 2;
+extern const IvecResultCode IvecResultCodes[kIvecResultCodeCount];
 
 }  // namespace tlmpu

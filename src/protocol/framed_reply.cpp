@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/heap_block.h"
-#include "frame/port_handle.h"
+#include "base/heap_block.h"
+#include "base/port_handle.h"
 #include "platform/win32.h"
 #include "tlmpu/tlmpu.h"
 
@@ -12,7 +12,7 @@ namespace tlmpu {
 uint32_t ReadFramedReply(PortHandle* handle, uint8_t* buffer, uint32_t capacity, uint32_t* count,
                          uint32_t timeoutArgument) {
   *count = 0;
-  auto* chunk = static_cast<uint8_t*>(AllocZeroed(FRAMED_READ_CHUNK));
+  auto* chunk = static_cast<uint8_t*>(AllocZeroed(kFramedReadChunk));
   if (chunk == nullptr) {
     return StoreFailure(handle, PU_ERR_FAILED);
   }
@@ -21,14 +21,14 @@ uint32_t ReadFramedReply(PortHandle* handle, uint8_t* buffer, uint32_t capacity,
   uint32_t total = 0;
   uint32_t emptyReads = 0;
   uint32_t complete = 0;
-  while (static_cast<DWORD>(GetTickCount() - start) <= FRAMED_READ_LIMIT_MS) {
+  while (static_cast<DWORD>(GetTickCount() - start) <= kFramedReadLimitMs) {
     uint32_t got = 0;
-    if (!puRead(handle, chunk, FRAMED_READ_CHUNK, &got, timeoutArgument))
+    if (!puRead(handle, chunk, kFramedReadChunk, &got, timeoutArgument))
       break;
     if (got == 0) {
-      if (++emptyReads > FRAMED_READ_EMPTY_LIMIT)
+      if (++emptyReads > kFramedReadEmptyLimit)
         break;
-      Sleep(FRAMED_READ_EMPTY_PAUSE_MS);
+      Sleep(kFramedReadEmptyPauseMs);
       continue;
     }
     emptyReads = 0;

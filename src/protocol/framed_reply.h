@@ -8,10 +8,10 @@ struct PortHandle;
 
 namespace tlmpu {
 
-inline constexpr uint32_t FRAMED_READ_CHUNK = 4096;
-inline constexpr uint32_t FRAMED_READ_LIMIT_MS = 20000;
-inline constexpr uint32_t FRAMED_READ_EMPTY_LIMIT = 8;
-inline constexpr uint32_t FRAMED_READ_EMPTY_PAUSE_MS = 100;
+inline constexpr uint32_t kFramedReadChunk = 4096;
+inline constexpr uint32_t kFramedReadLimitMs = 20000;
+inline constexpr uint32_t kFramedReadEmptyLimit = 8;
+inline constexpr uint32_t kFramedReadEmptyPauseMs = 100;
 
 // Reads chunks of up to 4096 bytes with puRead (passing `timeoutArgument`)
 // and appends them to `buffer` until the bytes received, the two-byte

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 
 namespace tlmpu {
 namespace {

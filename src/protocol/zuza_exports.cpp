@@ -2,8 +2,8 @@
 // exchange. The request goes inside an IVEC job to printers that announce
 // IVEC; other printers get it bare and answer on the port, in one read on a
 // local USB port, in chunks on any other.
-#include "frame/port_handle.h"
-#include "frame/port_names.h"
+#include "base/port_handle.h"
+#include "base/port_names.h"
 #include "identity/command_set_cache.h"
 #include "ivec/ivec_channel.h"
 #include "platform/win32.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/heap_block.h"
-#include "frame/port_handle.h"
+#include "base/heap_block.h"
+#include "base/port_handle.h"
 #include "identity/extract_field.h"
 #include "ivec/ivec_channel.h"
 #include "platform/win32.h"
@@ -14,7 +14,7 @@ namespace tlmpu {
 namespace {
 
 // Room for the longest reply and a zero that always follows it.
-constexpr uint32_t kWorkBufferSize = ZUZA_LONG_REPLY_CAPACITY + 1;
+constexpr uint32_t kWorkBufferSize = kZuzaLongReplyCapacity + 1;
 
 // Reads whose only purpose is to empty the port. Their outcome, a time-out
 // on a port with nothing left included, says nothing about the exchange, so
@@ -23,7 +23,7 @@ void DrainPort(PortHandle* handle, uint32_t reads) {
   const uint32_t code = handle->lastError;
   for (uint32_t i = 0; i < reads; ++i) {
     uint32_t got = 0;
-    puRead(handle, handle->commandBuffer, ZUZA_DISCARD_READ_SIZE, &got, 0);
+    puRead(handle, handle->commandBuffer, kZuzaDiscardReadSize, &got, 0);
   }
   StoreFailure(handle, code);
 }
@@ -44,12 +44,12 @@ uint32_t ReadReplyInTries(PortHandle* handle, const char* command, char* output,
   if (work == nullptr)
     return 0;
   uint32_t found = 0;
-  for (uint32_t attempt = 0; attempt < ZUZA_READ_TRIES; ++attempt) {
+  for (uint32_t attempt = 0; attempt < kZuzaReadTries; ++attempt) {
     if (attempt != 0)
-      Sleep(ZUZA_LONG_TRY_PAUSE_MS);
+      Sleep(kZuzaLongTryPauseMs);
     std::memset(work, 0, kWorkBufferSize);
     uint32_t count = 0;
-    if (!read(handle, work, ZUZA_LONG_REPLY_CAPACITY, &count))
+    if (!read(handle, work, kZuzaLongReplyCapacity, &count))
       break;
     if (ExtractField(handle, command, work, count, output, outputSize, outLength)) {
       found = 1;
@@ -66,19 +66,19 @@ uint32_t ReadReplyInTries(PortHandle* handle, const char* command, char* output,
 
 uint32_t ReadReplyDirect(PortHandle* handle, const char* command, char* output, uint32_t outputSize,
                          uint32_t* outLength) {
-  for (uint32_t attempt = 0; attempt < ZUZA_READ_TRIES; ++attempt) {
+  for (uint32_t attempt = 0; attempt < kZuzaReadTries; ++attempt) {
     if (attempt != 0)
-      Sleep(ZUZA_DIRECT_TRY_PAUSE_MS);
+      Sleep(kZuzaDirectTryPauseMs);
     std::memset(handle->commandBuffer, 0, sizeof handle->commandBuffer);
     uint32_t count = 0;
-    if (!puRead(handle, handle->commandBuffer, ZUZA_DIRECT_READ_SIZE, &count, 0))
+    if (!puRead(handle, handle->commandBuffer, kZuzaDirectReadSize, &count, 0))
       return 0;
     const uint32_t announced =
         static_cast<uint32_t>(handle->commandBuffer[0]) << 8 | handle->commandBuffer[1];
     if (count > 2 && announced > count) {
       // The reply did not fit one read: empty the port of the rest.
       uint32_t reads = (announced >> 12) + 1;
-      DrainPort(handle, reads < ZUZA_DISCARD_READS_MAX ? reads : ZUZA_DISCARD_READS_MAX);
+      DrainPort(handle, reads < kZuzaDiscardReadsMax ? reads : kZuzaDiscardReadsMax);
       return 0;
     }
     if (ExtractField(handle, command, handle->commandBuffer, count, output, outputSize,

@@ -12,13 +12,13 @@ struct PortHandle;
 
 namespace tlmpu {
 
-inline constexpr uint32_t ZUZA_READ_TRIES = 8;
-inline constexpr uint32_t ZUZA_DIRECT_READ_SIZE = 4095;
-inline constexpr uint32_t ZUZA_DIRECT_TRY_PAUSE_MS = 300;
-inline constexpr uint32_t ZUZA_DISCARD_READ_SIZE = 4096;
-inline constexpr uint32_t ZUZA_DISCARD_READS_MAX = 10;
-inline constexpr uint32_t ZUZA_LONG_REPLY_CAPACITY = 16384;
-inline constexpr uint32_t ZUZA_LONG_TRY_PAUSE_MS = 500;
+inline constexpr uint32_t kZuzaReadTries = 8;
+inline constexpr uint32_t kZuzaDirectReadSize = 4095;
+inline constexpr uint32_t kZuzaDirectTryPauseMs = 300;
+inline constexpr uint32_t kZuzaDiscardReadSize = 4096;
+inline constexpr uint32_t kZuzaDiscardReadsMax = 10;
+inline constexpr uint32_t kZuzaLongReplyCapacity = 16384;
+inline constexpr uint32_t kZuzaLongTryPauseMs = 500;
 
 // A printer on a local USB port: one read of 4095 bytes into commandBuffer
 // per try, 300 ms between tries. A reply whose length prefix exceeds what

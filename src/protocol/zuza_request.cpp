@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "tlmpu/tlmpu.h"
 
 namespace tlmpu {
@@ -22,18 +22,18 @@ uint32_t BuildZuzaRequestFrame(const char* command, uint32_t length, uint8_t* fr
   std::memcpy(frame + 9, command, length);
   frame[9 + length] = ';';
   frame[10 + length] = '\0';
-  return length + ZUZA_FRAME_OVERHEAD;
+  return length + kZuzaFrameOverhead;
 }
 
 uint32_t SendZuzaRequest(PortHandle* handle, const char* command) {
   const size_t length = std::strlen(command);
-  if (length > ZUZA_MAX_COMMAND_LENGTH) {
+  if (length > kZuzaMaxCommandLength) {
     return StoreFailure(handle, PU_ERR_INVALID_ARGUMENT);
   }
   uint32_t frameLength =
       BuildZuzaRequestFrame(command, static_cast<uint32_t>(length), handle->commandBuffer);
   uint32_t written = 0;
-  return puWrite(handle, handle->commandBuffer, frameLength, &written, ZUZA_WRITE_TIMEOUT_MS);
+  return puWrite(handle, handle->commandBuffer, frameLength, &written, kZuzaWriteTimeoutMs);
 }
 
 }  // namespace tlmpu

@@ -9,14 +9,14 @@ struct PortHandle;
 
 namespace tlmpu {
 
-inline constexpr uint32_t ZUZA_FRAME_OVERHEAD = 10;
+inline constexpr uint32_t kZuzaFrameOverhead = 10;
 // The longest command whose frame and the zero after it fit the 4096-byte
 // command buffer.
-inline constexpr uint32_t ZUZA_MAX_COMMAND_LENGTH = 4085;
-inline constexpr uint32_t ZUZA_WRITE_TIMEOUT_MS = 3000;
+inline constexpr uint32_t kZuzaMaxCommandLength = 4085;
+inline constexpr uint32_t kZuzaWriteTimeoutMs = 3000;
 
 // Writes the frame for the `length` bytes of `command` and a zero after it
-// into `frame`, which must hold length + ZUZA_FRAME_OVERHEAD + 1 bytes;
+// into `frame`, which must hold length + kZuzaFrameOverhead + 1 bytes;
 // gives the frame's length (the zero not counted).
 uint32_t BuildZuzaRequestFrame(const char* command, uint32_t length, uint8_t* frame);
 

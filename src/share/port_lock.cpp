@@ -1,8 +1,8 @@
 #include "share/port_lock.h"
 
-#include "frame/port_handle.h"
-#include "frame/port_names.h"
-#include "frame/scoped_handle.h"
+#include "base/port_handle.h"
+#include "base/port_names.h"
+#include "base/scoped_handle.h"
 #include "share/port_mutex.h"
 #include "share/port_table.h"
 #include "share/share_guard.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/bounded_format.h"
-#include "frame/heap_block.h"
+#include "base/bounded_format.h"
+#include "base/heap_block.h"
 #include "tlmpu/tlmpu.h"
 
 namespace tlmpu {

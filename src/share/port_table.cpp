@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "frame/port_handle.h"
-#include "frame/port_names.h"
-#include "frame/scoped_handle.h"
+#include "base/port_handle.h"
+#include "base/port_names.h"
+#include "base/scoped_handle.h"
 
 namespace tlmpu {
 namespace {

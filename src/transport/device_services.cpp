@@ -1,6 +1,6 @@
 #include "transport/device_services.h"
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "transport/system_library.h"
 
 namespace tlmpu {

@@ -4,40 +4,10 @@
 
 #include <cstring>
 
-#include "frame/port_names.h"
 #include "transport/monitor_table.h"
 #include "transport/system_library.h"
 
 namespace tlmpu {
-namespace {
-
-// The monitor that serves the port name's form, or null for neither form.
-const char* MonitorModuleName(const char* portName) {
-  if (ParseMonitorUsbPortName(portName) != -1)
-    return "vidirav";
-  if (ParseQsMonitorUsbPortName(portName) != -1)
-    return "ViRuzEza";
-  return nullptr;
-}
-
-// Fills the handle's table from the monitor and checks that every slot the
-// library calls is there.
-bool TakeMonitorTable(PortHandle* handle, HMODULE module) {
-  auto initialize = reinterpret_cast<InitializeMonitorExFn>(
-      reinterpret_cast<void*>(GetProcAddress(module, "InitializeMonitorEx")));
-  if (initialize == nullptr || !initialize(nullptr, &handle->monitor))
-    return false;
-  const size_t required[] = {
-      kMonitorOpenPort, kMonitorStartDocPort, kMonitorWritePort, kMonitorGetPrinterDataFromPort,
-      kMonitorReadPort, kMonitorEndDocPort,   kMonitorClosePort};
-  for (size_t slot : required) {
-    if (handle->monitor.slot[slot] == nullptr)
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 uint32_t MonitorLoadAndOpen(PortHandle* handle) {
   if (handle == nullptr)
@@ -48,7 +18,7 @@ uint32_t MonitorLoadAndOpen(PortHandle* handle) {
   HMODULE module = LoadSystemLibrary(moduleName);
   if (module == nullptr)
     return StoreFailure(handle, PU_ERR_FAILED);
-  if (TakeMonitorTable(handle, module) && MonitorPortOpen(handle)) {
+  if (TakeMonitorTable(module, &handle->monitor) && MonitorPortOpen(handle)) {
     handle->monitorModule = module;
     return 1;
   }
@@ -69,10 +39,7 @@ uint32_t MonitorPortOpen(PortHandle* handle) {
   // A port that opens as null could never be told from a closed one.
   if (!openPort(handle->portName, &port) || port == nullptr)
     return StoreFailure(handle, PU_ERR_FAILED);
-  MonitorDocInfo docInfo;
-  std::memset(&docInfo, 0, sizeof docInfo);
-  auto startDoc = MonitorSlot<MonitorStartDocPortFn>(handle, kMonitorStartDocPort);
-  if (!startDoc(port, nullptr, 0, kMonitorDocInfoLevel, reinterpret_cast<LPBYTE>(&docInfo))) {
+  if (!StartMonitorDocument(handle->monitor, port)) {
     MonitorSlot<MonitorClosePortFn>(handle, kMonitorClosePort)(port);
     return StoreFailure(handle, PU_ERR_DEVICE_OPEN);
   }
@@ -90,6 +57,15 @@ uint32_t MonitorPortClose(PortHandle* handle) {
   MonitorSlot<MonitorClosePortFn>(handle, kMonitorClosePort)(handle->monitorPort);
   handle->monitorPort = nullptr;
   return 1;
+}
+
+void MonitorRelease(PortHandle* handle) {
+  if (handle->monitorPort != nullptr)
+    MonitorPortClose(handle);
+  if (handle->monitorModule != nullptr) {
+    FreeLibrary(handle->monitorModule);
+    handle->monitorModule = nullptr;
+  }
 }
 
 }  // namespace tlmpu

@@ -20,6 +20,9 @@ uint32_t MonitorLoadAndOpen(PortHandle* handle);
 uint32_t MonitorPortOpen(PortHandle* handle);
 // Ends the document and closes the port; PU_ERR_FAILED when none is open.
 uint32_t MonitorPortClose(PortHandle* handle);
+// At destruction: closes a monitor port that is still open and unloads the
+// monitor.
+void MonitorRelease(PortHandle* handle);
 // Transfers fail with PU_ERR_MONITOR_IO, the write with PU_ERR_TIMEOUT when
 // the device stays busy for its whole budget or PU_ERR_FAILED.
 uint32_t MonitorDeviceId(PortHandle* handle, uint8_t* buffer, uint32_t length, uint32_t* count);

@@ -42,15 +42,25 @@ bool PortOpen(const PortHandle* handle) {
   return handle->monitorPort != nullptr;
 }
 
+// The checks a transfer begins with, in their order: a handle (else the
+// thread's last error), a buffer of at least `minimum` bytes and a count
+// (PU_ERR_FAILED), an open port (`closedError`). 1 when all hold.
+uint32_t CheckTransfer(PortHandle* handle, const void* buffer, uint32_t length, uint32_t minimum,
+                       const uint32_t* count, uint32_t closedError) {
+  if (handle == nullptr)
+    return FailWith(nullptr, PU_ERR_FAILED);
+  if (buffer == nullptr || length < minimum || count == nullptr)
+    return StoreFailure(handle, PU_ERR_FAILED);
+  if (!PortOpen(handle))
+    return StoreFailure(handle, closedError);
+  return 1;
+}
+
 }  // namespace
 
 uint32_t MonitorDeviceId(PortHandle* handle, uint8_t* buffer, uint32_t length, uint32_t* count) {
-  if (handle == nullptr)
-    return FailWith(nullptr, PU_ERR_FAILED);
-  if (buffer == nullptr || length < 3 || count == nullptr)
-    return StoreFailure(handle, PU_ERR_FAILED);
-  if (!PortOpen(handle))
-    return StoreFailure(handle, PU_ERR_MONITOR_IO);
+  if (!CheckTransfer(handle, buffer, length, 3, count, PU_ERR_MONITOR_IO))
+    return 0;
   // One byte stays free for the terminator.
   uint32_t asked = std::min(length, kDeviceIdAskLimit) - 1;
   if (!AskPortForBytes(handle, kMonitorControlDeviceId, buffer, asked, count))
@@ -60,12 +70,8 @@ uint32_t MonitorDeviceId(PortHandle* handle, uint8_t* buffer, uint32_t length, u
 }
 
 uint32_t MonitorStatus(PortHandle* handle, uint8_t* buffer, uint32_t length, uint32_t* count) {
-  if (handle == nullptr)
-    return FailWith(nullptr, PU_ERR_FAILED);
-  if (buffer == nullptr || length < 1 || count == nullptr)
-    return StoreFailure(handle, PU_ERR_FAILED);
-  if (!PortOpen(handle))
-    return StoreFailure(handle, PU_ERR_MONITOR_IO);
+  if (!CheckTransfer(handle, buffer, length, 1, count, PU_ERR_MONITOR_IO))
+    return 0;
   return AskPortForBytes(handle, kMonitorControlStatus, buffer, length, count);
 }
 
@@ -84,12 +90,8 @@ uint32_t MonitorReset(PortHandle* handle) {
 uint32_t MonitorRead(PortHandle* handle, uint8_t* buffer, uint32_t length, uint32_t* count,
                      uint32_t timeout) {
   (void)timeout;
-  if (handle == nullptr)
-    return FailWith(nullptr, PU_ERR_FAILED);
-  if (buffer == nullptr || length < 1 || count == nullptr)
-    return StoreFailure(handle, PU_ERR_FAILED);
-  if (!PortOpen(handle))
-    return StoreFailure(handle, PU_ERR_MONITOR_IO);
+  if (!CheckTransfer(handle, buffer, length, 1, count, PU_ERR_MONITOR_IO))
+    return 0;
   DWORD read = 0;
   auto readPort = MonitorSlot<MonitorReadPortFn>(handle, kMonitorReadPort);
   if (!readPort(handle->monitorPort, buffer, length, &read)) {
@@ -105,12 +107,8 @@ uint32_t MonitorRead(PortHandle* handle, uint8_t* buffer, uint32_t length, uint3
 // time-outs above 15000 ms) has passed. A budget of 0 tries once.
 uint32_t MonitorWrite(PortHandle* handle, const uint8_t* data, uint32_t length, uint32_t* count,
                       uint32_t timeout) {
-  if (handle == nullptr)
-    return FailWith(nullptr, PU_ERR_FAILED);
-  if (data == nullptr || length < 1 || count == nullptr)
-    return StoreFailure(handle, PU_ERR_FAILED);
-  if (!PortOpen(handle))
-    return StoreFailure(handle, PU_ERR_FAILED);
+  if (!CheckTransfer(handle, data, length, 1, count, PU_ERR_FAILED))
+    return 0;
   uint32_t budget = timeout > kLongestBudgetedTimeoutMs ? kWriteBudgetCapMs : timeout;
   *count = 0;
   DWORD start = GetTickCount();

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "transport/network_binding.h"
 #include "transport/network_calls.h"
 

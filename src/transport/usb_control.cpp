@@ -4,7 +4,6 @@
 
 #include "transport/usb_control.h"
 
-#include "frame/scoped_handle.h"
 #include "transport/usb_device.h"
 
 namespace tlmpu {
@@ -18,9 +17,6 @@ constexpr DWORD kIoctlVendorGet = 0x22003C;
 constexpr DWORD kIoctlSoftReset = 0x220040;
 
 constexpr uint8_t kVendorResetRequest = 0x71;
-
-// What to do with the device file when no event can be had for a request.
-enum class OnNoEvent { kCloseIdle, kLeaveOpen };
 
 // Sends one control request with `event` in its overlapped record and waits
 // for it without time limit; on failure the request is settled and the
@@ -52,22 +48,9 @@ bool SendAndWait(PortHandle* handle, HANDLE event, DWORD code, const void* input
 uint32_t ControlRequest(PortHandle* handle, DWORD code, const void* input, DWORD inputLength,
                         void* output, DWORD outputLength, DWORD* returned, OnNoEvent onNoEvent) {
   *returned = 0;
-  if (!UsbEnsureOpen(handle))
-    return 0;
-  bool done = false;
-  {
-    ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    if (event.get() == nullptr) {
-      StoreFailure(handle, PU_ERR_FAILED);
-      if (onNoEvent == OnNoEvent::kCloseIdle)
-        UsbCloseIdle(handle);
-      return 0;
-    }
-    done =
-        SendAndWait(handle, event.get(), code, input, inputLength, output, outputLength, returned);
-  }  // the event goes before the device file
-  UsbCloseIdle(handle);
-  return done ? 1 : 0;
+  return UsbRequestWithEvent(handle, onNoEvent, [&](HANDLE event) {
+    return SendAndWait(handle, event, code, input, inputLength, output, outputLength, returned);
+  });
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "transport/usb_device.h"
 
-#include "frame/heap_block.h"
+#include "base/heap_block.h"
 #include "transport/usb_device_path.h"
 
 namespace tlmpu {

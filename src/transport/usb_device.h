@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
+#include "base/scoped_handle.h"
 
 namespace tlmpu {
 
@@ -30,5 +31,33 @@ enum class RequestState { kPending, kFailedInCall };
 // released or reused; a request that failed inside its call has nothing to
 // wait for, and waiting on its record could block for ever.
 void UsbCancelAndSettle(PortHandle* handle, OVERLAPPED* overlapped, RequestState state);
+
+// What to do with the device file when no event can be had for a request.
+enum class OnNoEvent { kCloseIdle, kLeaveOpen };
+
+// Runs one request on the device file, opened if need be: `request(event)`
+// with a fresh manual-reset event, true when the request was done. The
+// event goes before the device file, which is closed after the request
+// unless a write is outstanding. No event: PU_ERR_FAILED, and the file is
+// closed as `onNoEvent` says. 1 when done; 0 with the reason in lastError.
+template <class Request>
+uint32_t UsbRequestWithEvent(PortHandle* handle, OnNoEvent onNoEvent, Request request) {
+  if (!UsbEnsureOpen(handle))
+    return 0;
+  bool done = false;
+  {
+    ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (event.get() == nullptr) {
+      // Reported as the failure it is.
+      StoreFailure(handle, PU_ERR_FAILED);
+      if (onNoEvent == OnNoEvent::kCloseIdle)
+        UsbCloseIdle(handle);
+      return 0;
+    }
+    done = request(event.get());
+  }
+  UsbCloseIdle(handle);
+  return done ? 1 : 0;
+}
 
 }  // namespace tlmpu

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "frame/heap_block.h"
-#include "frame/port_handle.h"
-#include "frame/port_names.h"
+#include "base/heap_block.h"
+#include "base/port_handle.h"
+#include "base/port_names.h"
 #include "transport/printer_interface_key.h"
 
 namespace tlmpu {

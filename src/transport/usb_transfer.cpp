@@ -8,7 +8,6 @@
 
 #include "transport/usb_transfer.h"
 
-#include "frame/scoped_handle.h"
 #include "transport/usb_device.h"
 
 namespace tlmpu {
@@ -83,21 +82,9 @@ uint32_t UsbRead(PortHandle* handle, uint8_t* buffer, uint32_t size, uint32_t* c
     return StoreFailure(handle, PU_ERR_FAILED);
   }
   *count = 0;
-  if (!UsbEnsureOpen(handle))
-    return 0;
-  bool done = false;
-  {
-    ScopedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    if (event.get() == nullptr) {
-      // Reported as the failure it is, and the device file is not left open.
-      StoreFailure(handle, PU_ERR_FAILED);
-      UsbCloseIdle(handle);
-      return 0;
-    }
-    done = ReadAndWait(handle, event.get(), buffer, size, count, timeout);
-  }  // the event goes before the device file
-  UsbCloseIdle(handle);
-  return done ? 1 : 0;
+  return UsbRequestWithEvent(handle, OnNoEvent::kCloseIdle, [&](HANDLE event) {
+    return ReadAndWait(handle, event, buffer, size, count, timeout);
+  });
 }
 
 uint32_t UsbWrite(PortHandle* handle, const uint8_t* data, uint32_t length, uint32_t* count,

@@ -16,9 +16,9 @@
 
 namespace tlmpu {
 
-inline constexpr char XML_NAMESPACE_COMMON_URI[] = TLMPU_NAMESPACE_URI("/ns/cmd/2008/07/common/");
-inline constexpr char XML_NAMESPACE_MAKER_URI[] = TLMPU_NAMESPACE_URI("/ns/cmd/2008/07/talvo/");
-inline constexpr char XML_NAMESPACE_PRINT_URI[] = TLMPU_NAMESPACE_URI("/ns/wdp/2008/01/print/");
+inline constexpr char kXmlNamespaceCommonUri[] = TLMPU_NAMESPACE_URI("/ns/cmd/2008/07/common/");
+inline constexpr char kXmlNamespaceMakerUri[] = TLMPU_NAMESPACE_URI("/ns/cmd/2008/07/talvo/");
+inline constexpr char kXmlNamespacePrintUri[] = TLMPU_NAMESPACE_URI("/ns/wdp/2008/01/print/");
 
 // One row of the built-in table: the prefix our paths use for the
 // namespace, whatever prefix a document binds to it.
@@ -38,9 +38,9 @@ enum XmlNamespaceRowIndex {
 
 // Read-only; each evaluation binds document prefixes in a copy of its own.
 inline constexpr XmlNamespaceRow XmlNamespaceTable[XML_NAMESPACE_ROW_COUNT] = {
-    {"ivec", 4, XML_NAMESPACE_COMMON_URI, sizeof(XML_NAMESPACE_COMMON_URI) - 1},
-    {"vtl", 3, XML_NAMESPACE_MAKER_URI, sizeof(XML_NAMESPACE_MAKER_URI) - 1},
-    {"tijn", 4, XML_NAMESPACE_PRINT_URI, sizeof(XML_NAMESPACE_PRINT_URI) - 1},
+    {"ivec", 4, kXmlNamespaceCommonUri, sizeof(kXmlNamespaceCommonUri) - 1},
+    {"vtl", 3, kXmlNamespaceMakerUri, sizeof(kXmlNamespaceMakerUri) - 1},
+    {"tijn", 4, kXmlNamespacePrintUri, sizeof(kXmlNamespacePrintUri) - 1},
 };
 
 }  // namespace tlmpu

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/heap_block.h"
+#include "base/heap_block.h"
 
 namespace tlmpu {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/heap_block.h"
+#include "base/heap_block.h"
 #include "xml/xml_bytes.h"
 
 namespace tlmpu {

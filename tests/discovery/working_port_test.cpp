@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "peers/port_monitors.h"
 #include "support/handle_fixture.h"
 #include "support/spooler_fixture.h"
-#include "support/test_monitors.h"
 #include "tlmpu/tlmpu.h"
 
 namespace {
@@ -205,12 +205,13 @@ TEST_F(WorkingPortTest, FailuresOfTheSearchOnNt) {
        [] { winsim::FailNthCall("EnumPortsA", 2, ERROR_INSUFFICIENT_BUFFER); }},
       {"port list empty", [] { winsim::ClearSpoolerPorts(); }},
       {"port list allocation fails", [] { winsim::FailNthAllocation(1); }},
-      {"version query fails", [] { winsim::FailVersionQuery(true); }},
+      {"version query fails", [] { winsim::FailEveryCall("GetVersionExA"); }},
       {"NT 4.0", [] { winsim::SetVersion(4, 0, VER_PLATFORM_WIN32_NT); }},
       {"NT 3.51", [] { winsim::SetVersion(3, 51, VER_PLATFORM_WIN32_NT); }},
       {"major 6 on platform 1", [] { winsim::SetVersion(6, 0, VER_PLATFORM_WIN32_WINDOWS); }},
       {"no device-setup library", [] { winsim::UnregisterModule("SETUPAPI.DLL"); }},
-      {"device list unavailable", [] { winsim::FailDeviceListQuery(true); }},
+      {"device list unavailable",
+       [] { winsim::FailEveryCall("SetupDiGetClassDevsA", ERROR_INVALID_PARAMETER); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,6 +273,10 @@ TEST_F(WorkingPortTest, ArgumentsAreCheckedFirst) {
 
 // ---- 95/98/Me: the port monitors
 
+using simpeers::MonitorBuild;
+using simpeers::MonitorCall;
+using simpeers::PortMonitor;
+
 class MonitorSearchTest : public WorkingPortTest {
  protected:
   void SetUp() override {
@@ -280,28 +285,44 @@ class MonitorSearchTest : public WorkingPortTest {
     for (const char* port :
          {"USBPRN01", "QSUSBPRN02", "LPT1:", "USBPRN03", "USBPRN04", "USB001", "QSUSBPRN05:"})
       winsim::AddSpoolerPort({port});
-    vidirav_.ports = {{"USBPRN01"}, {"USBPRN03", true}};  // 03 refuses documents; 04 is unknown
-    viRuzEza_.ports = {{"QSUSBPRN02"}, {"QSUSBPRN05:"}, {"USBPRN01"}};
   }
-  TestMonitorSetup vidirav_, viRuzEza_;
+  // vidirav serves USBPRN01 and USBPRN03, which refuses documents (04 is
+  // unknown to it); ViRuzEza serves QSUSBPRN02, QSUSBPRN05: and USBPRN01.
+  static void AttachPorts() {
+    simpeers::AttachMonitorPrinter(PortMonitor::kVidirav, "USBPRN01");
+    simpeers::AttachMonitorPrinter(PortMonitor::kVidirav, "USBPRN03")
+        .Fail(MonitorCall::kStartDocPort, ERROR_IO_DEVICE);
+    for (const char* port : {"QSUSBPRN02", "QSUSBPRN05:", "USBPRN01"})
+      simpeers::AttachMonitorPrinter(PortMonitor::kViRuzEza, port);
+  }
+  static void InstallBoth() {
+    simpeers::InstallPortMonitor(PortMonitor::kVidirav);
+    simpeers::InstallPortMonitor(PortMonitor::kViRuzEza);
+  }
+  static size_t OpenMonitorPorts() {
+    return simpeers::OpenMonitorPorts(PortMonitor::kVidirav) +
+           simpeers::OpenMonitorPorts(PortMonitor::kViRuzEza);
+  }
 };
 
 TEST_F(MonitorSearchTest, BothMonitorsAreAskedInOrder) {
-  InstallTestMonitors(&vidirav_, &viRuzEza_);
+  AttachPorts();
+  InstallBoth();
   ExpectListed(RunSearch(pulowWorkingPort), "USBPRN01\\QSUSBPRN02\\QSUSBPRN05:\\");
-  const std::vector<std::string> expected = {
-      "vidirav InitializeMonitorEx",     "vidirav OpenPort USBPRN01",
-      "vidirav StartDocPort USBPRN01",   "vidirav EndDocPort USBPRN01",
-      "vidirav ClosePort USBPRN01",      "vidirav OpenPort USBPRN03",
-      "vidirav StartDocPort USBPRN03",
-      "vidirav ClosePort USBPRN03",  // refused, not listed, still closed
-      "vidirav OpenPort USBPRN04",       "ViRuzEza InitializeMonitorEx",
-      "ViRuzEza OpenPort QSUSBPRN02",    "ViRuzEza StartDocPort QSUSBPRN02",
-      "ViRuzEza EndDocPort QSUSBPRN02",  "ViRuzEza ClosePort QSUSBPRN02",
-      "ViRuzEza OpenPort QSUSBPRN05:",   "ViRuzEza StartDocPort QSUSBPRN05:",
-      "ViRuzEza EndDocPort QSUSBPRN05:", "ViRuzEza ClosePort QSUSBPRN05:",
-  };
-  EXPECT_EQ(MonitorEvents(), expected);
+  const std::string doc = " printer=null job=0 level=2 doc=zero";
+  EXPECT_EQ(simpeers::MonitorCalls(PortMonitor::kVidirav),
+            (std::vector<std::string>{"InitializeMonitorEx root=null", "OpenPort USBPRN01",
+                                      "StartDocPort USBPRN01" + doc, "EndDocPort USBPRN01",
+                                      "ClosePort USBPRN01", "OpenPort USBPRN03",
+                                      "StartDocPort USBPRN03" + doc,
+                                      "ClosePort USBPRN03",  // refused, not listed, still closed
+                                      "OpenPort USBPRN04"}));
+  EXPECT_EQ(simpeers::MonitorCalls(PortMonitor::kViRuzEza),
+            (std::vector<std::string>{"InitializeMonitorEx root=null", "OpenPort QSUSBPRN02",
+                                      "StartDocPort QSUSBPRN02" + doc, "EndDocPort QSUSBPRN02",
+                                      "ClosePort QSUSBPRN02",
+                                      "OpenPort QSUSBPRN05:", "StartDocPort QSUSBPRN05:" + doc,
+                                      "EndDocPort QSUSBPRN05:", "ClosePort QSUSBPRN05:"}));
   EXPECT_EQ(OpenMonitorPorts(), 0u);
 
   // The second monitor is loaded only once the first is gone.
@@ -320,9 +341,9 @@ TEST_F(MonitorSearchTest, BothMonitorsAreAskedInOrder) {
 }
 
 TEST_F(MonitorSearchTest, UsableMonitorsWithoutWorkingPortsListNothing) {
-  vidirav_.ports = {{"USBPRN01", true}};
-  viRuzEza_.ports = {};
-  InstallTestMonitors(&vidirav_, &viRuzEza_);
+  simpeers::AttachMonitorPrinter(PortMonitor::kVidirav, "USBPRN01")
+      .Fail(MonitorCall::kStartDocPort, ERROR_IO_DEVICE);
+  InstallBoth();
   ExpectListed(RunSearch(pulowWorkingPort), "(untouched)");
   EXPECT_EQ(OpenMonitorPorts(), 0u);
 }
@@ -330,47 +351,47 @@ TEST_F(MonitorSearchTest, UsableMonitorsWithoutWorkingPortsListNothing) {
 TEST_F(MonitorSearchTest, OneUsableMonitorIsEnough) {
   struct Broken {
     const char* what;
-    std::function<void(TestMonitorSetup&)> arrange;
+    std::function<void(MonitorBuild&)> arrange;
     bool registered;
   };
   std::vector<Broken> broken = {
-      {"not installed", [](TestMonitorSetup&) {}, false},
-      {"initialisation fails", [](TestMonitorSetup& s) { s.initializeFails = true; }, true},
+      {"not installed", [](MonitorBuild&) {}, false},
+      {"initialisation fails", [](MonitorBuild& b) { b.initializeSucceeds = false; }, true},
   };
-  for (int slot : {1, 3, 4, 11, 5, 6, 7})
-    broken.push_back({"slot missing", [slot](TestMonitorSetup& s) { s.missingSlot = slot; }, true});
+  for (size_t slot : {1, 3, 4, 11, 5, 6, 7})
+    broken.push_back({"slot missing", [slot](MonitorBuild& b) { b.missingSlots = {slot}; }, true});
 
+  AttachPorts();
   for (const auto& b : broken) {
     for (bool firstBroken : {true, false}) {
       SCOPED_TRACE(std::string(b.what) + (firstBroken ? " in vidirav" : " in ViRuzEza"));
-      TestMonitorSetup first = vidirav_, second = viRuzEza_;
-      b.arrange(firstBroken ? first : second);
-      InstallTestMonitors(firstBroken && !b.registered ? nullptr : &first,
-                          !firstBroken && !b.registered ? nullptr : &second);
+      const PortMonitor brokenOne = firstBroken ? PortMonitor::kVidirav : PortMonitor::kViRuzEza;
+      InstallBoth();
+      MonitorBuild build;
+      b.arrange(build);
+      if (b.registered)
+        simpeers::InstallPortMonitor(brokenOne, build);
+      else
+        winsim::UnregisterModule(simpeers::MonitorFileName(brokenOne));
+      simpeers::ClearMonitorCalls();
       ExpectListed(RunSearch(pulowWorkingPort),
                    firstBroken ? "QSUSBPRN02\\QSUSBPRN05:\\" : "USBPRN01\\");
       EXPECT_EQ(OpenMonitorPorts(), 0u);
-      if (firstBroken) {
-        // Nothing of the broken monitor was called beyond its initialisation.
-        for (const auto& event : MonitorEvents())
-          EXPECT_TRUE(event.rfind("ViRuzEza", 0) == 0 || event == "vidirav InitializeMonitorEx")
-              << event;
-      }
+      // Nothing of the broken monitor was called beyond its initialisation.
+      for (const auto& call : simpeers::MonitorCalls(brokenOne))
+        EXPECT_EQ(call, "InitializeMonitorEx root=null");
     }
   }
 }
 
 TEST_F(MonitorSearchTest, NeitherMonitorUsableFails) {
-  InstallTestMonitors(nullptr, nullptr);
+  AttachPorts();
   ExpectFailed(RunSearch(pulowWorkingPort));
-  vidirav_.initializeFails = true;
-  viRuzEza_.missingSlot = 11;
-  InstallTestMonitors(&vidirav_, &viRuzEza_);
+  simpeers::InstallPortMonitor(PortMonitor::kVidirav, {.initializeSucceeds = false});
+  simpeers::InstallPortMonitor(PortMonitor::kViRuzEza, {.missingSlots = {11}});
   ExpectFailed(RunSearch(pulowWorkingPort));
-  for (const char* file : {"vidirav", "vidirav.dll"})  // as InstallTestMonitors registers them
-    winsim::RegisterModule(file, {});                  // no InitializeMonitorEx at all
-  for (const char* file : {"ViRuzEza", "ViRuzEza.dll"})
-    winsim::UnregisterModule(file);
+  simpeers::InstallPortMonitor(PortMonitor::kVidirav, {.exportsInitialize = false});
+  winsim::UnregisterModule(simpeers::MonitorFileName(PortMonitor::kViRuzEza));
   winsim::ClearCallLog();
   ExpectFailed(RunSearch(pulowWorkingPort));
   EXPECT_EQ(winsim::CallCount("GetProcAddress InitializeMonitorEx"), 1u);
@@ -378,7 +399,8 @@ TEST_F(MonitorSearchTest, NeitherMonitorUsableFails) {
 
 TEST_F(MonitorSearchTest, NetworkPortsAreNeverListedHere) {
   winsim::AddSpoolerPort({"TLVKNP_A"});
-  InstallTestMonitors(&vidirav_, &viRuzEza_);
+  AttachPorts();
+  InstallBoth();
   ExpectFailed(RunSearch(pulowWorkingPort4VKNP));
 }
 

@@ -6,11 +6,11 @@
 
 #include "frame/printer_lookup.h"
 #include "frame/handle_lifetime.h"
-#include "frame/port_handle.h"
-#include "printer/virtual_printer.h"
+#include "base/port_handle.h"
+#include "peers/port_monitors.h"
+#include "printer/usb_printer.h"
 #include "support/handle_fixture.h"
 #include "support/spooler_fixture.h"
-#include "support/test_monitors.h"
 #include "tlmpu/tlmpu.h"
 
 namespace {
@@ -173,9 +173,8 @@ TEST_F(OpenByNameTest, AttributeChecksOnGenerationsTwoAndFour) {
 }
 
 TEST_F(OpenByNameTest, GenerationOneNeverLooksAtTheAttributes) {
-  TestMonitorSetup monitor;
-  monitor.ports = {{"USBPRN01"}};
-  InstallTestMonitors(&monitor, nullptr);
+  simpeers::InstallPortMonitor(simpeers::PortMonitor::kVidirav);
+  simpeers::AttachMonitorPrinter(simpeers::PortMonitor::kVidirav, "USBPRN01");
   UseSystem(System::k9x);
   AddPrinter("Talvo Kx100", "USBPRN01", kLocal | kOffline);  // bidi off and offline
 
@@ -201,7 +200,7 @@ TEST_F(OpenByNameTest, GenerationOneNeverLooksAtTheAttributes) {
   if (byName == nullptr) {
     EXPECT_EQ(byNameError, byPortError);
   }
-  EXPECT_EQ(OpenMonitorPorts(), 0u);
+  EXPECT_EQ(simpeers::OpenMonitorPorts(simpeers::PortMonitor::kVidirav), 0u);
   ExpectNothingLeftBehind();
 }
 

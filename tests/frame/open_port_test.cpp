@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/handle_lifetime.h"
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
 
@@ -71,10 +71,10 @@ TEST_F(OpenPortTest, HandleCreationOnEverySystem) {
 }
 
 TEST_F(OpenPortTest, FailedVersionQueryGivesFailed) {
-  winsim::FailVersionQuery(true);
+  winsim::FailEveryCall("GetVersionExA");
   EXPECT_EQ(puOpenPort("USB001", 0), nullptr);
   EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
-  winsim::FailVersionQuery(false);
+  winsim::ClearFault("GetVersionExA");
   ExpectNothingLeftBehind();
 }
 

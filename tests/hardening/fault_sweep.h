@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "peers/network_port_library.h"
 #include "peers/port_monitors.h"
 #include "support/sim_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 
 namespace {
 

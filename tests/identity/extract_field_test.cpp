@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "identity/guarded_bytes.h"
 
 namespace {

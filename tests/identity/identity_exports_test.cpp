@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "identity/command_set_cache.h"
-#include "printer/virtual_printer.h"
+#include "printer/usb_printer.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
 
@@ -50,7 +50,7 @@ class IdentityExportsTest : public tlmpu_test::SimMachineTest {
   }
   bool Refreshed() const { return printer_->OpenFiles() == 0 && handle_->writePending == 0; }
 
-  simprinter::VirtualPrinter* printer_ = nullptr;
+  simprinter::UsbPrinter* printer_ = nullptr;
   PortHandle* handle_ = nullptr;
 };
 

@@ -99,7 +99,7 @@ TEST_F(IvecJobTest, PollingEndsAfterItsTimeLimit) {
   EXPECT_EQ(tlmpu::IvecStartJob(handle_), 0u);
   const size_t passes = Reads().size();
   EXPECT_EQ(passes, 4000 / pass + 1);
-  EXPECT_LT(passes, tlmpu::IVEC_POLL_PASSES);
+  EXPECT_LT(passes, tlmpu::kIvecPollPasses);
   EXPECT_EQ(printer_->QueuedReplies(), 501u - passes) << "the rest is left unread";
   EXPECT_EQ(JobId(), "");
   EXPECT_EQ(handle_->lastError, PU_ERR_REQUEST_FAILED);

@@ -82,17 +82,17 @@ TEST_F(IvecQuery, TablePathsFindTheirFields) {
                    "<vtl:ijmode>1</vtl:ijmode>" +
                        PrinterStatus("12", "STA:10;DATA:x") + Response("OK") + JobId("42") +
                        "<vtl:ijresponse>NG</vtl:ijresponse>");
-  const std::string kValues[IVEC_FIELD_COUNT] = {
+  const std::string kValues[kIvecFieldCount] = {
       "GetStatusResponse", "1", "ModeShiftResponse", "1", "STA:10;DATA:x", "12", "OK", "42", "NG",
       "\"print\""};
-  uint32_t ids[IVEC_FIELD_COUNT];
-  for (uint32_t id = 0; id < IVEC_FIELD_COUNT; ++id)
+  uint32_t ids[kIvecFieldCount];
+  for (uint32_t id = 0; id < kIvecFieldCount; ++id)
     ids[id] = id;
   XmlPathQuery* query =
-      IvecQueryCreate(doc.data(), static_cast<uint32_t>(doc.size()), ids, IVEC_FIELD_COUNT);
+      IvecQueryCreate(doc.data(), static_cast<uint32_t>(doc.size()), ids, kIvecFieldCount);
   ASSERT_NE(query, nullptr);
   ASSERT_EQ(XmlEvaluateQuery(query), XML_OK);
-  for (uint32_t id = 0; id < IVEC_FIELD_COUNT; ++id) {
+  for (uint32_t id = 0; id < kIvecFieldCount; ++id) {
     SCOPED_TRACE(IvecFindFieldPath(id)->path);
     const XmlPathRecord& r = query->records[id];
     EXPECT_EQ(r.status, XML_PATH_TEXT);

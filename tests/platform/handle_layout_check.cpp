@@ -3,7 +3,7 @@
 // CMakeLists.txt), where pointers and OVERLAPPED have their 32-bit sizes.
 #include <cstddef>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(OVERLAPPED) == 20, "32-bit overlapped record");

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "protocol/pli_value.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"

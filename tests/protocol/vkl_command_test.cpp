@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "peers/port_monitors.h"
 #include "printer/core/pli_and_vkl.h"
-#include "printer/virtual_printer.h"
+#include "printer/usb_printer.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
@@ -45,7 +45,7 @@ class VklCommandTest : public tlmpu_test::SimMachineTest {
     ExpectNothingLeftBehind();
   }
 
-  simprinter::VirtualPrinter* printer_ = nullptr;
+  simprinter::UsbPrinter* printer_ = nullptr;
   PortHandle* handle_ = nullptr;
 };
 

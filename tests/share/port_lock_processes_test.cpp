@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "printer/virtual_printer.h"
+#include "printer/usb_printer.h"
 #include "support/sim_child.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "printer/virtual_printer.h"
+#include "printer/usb_printer.h"
 #include "share/port_lock.h"
 #include "share/share_guard.h"
 #include "support/sim_fixture.h"
@@ -24,7 +24,7 @@ class PortLockReleaseTest : public SimMachineTest {
     SimMachineTest::SetUp();
     printer_ = &simprinter::AttachUsbPrinter(1);
   }
-  simprinter::VirtualPrinter* printer_ = nullptr;
+  simprinter::UsbPrinter* printer_ = nullptr;
 };
 
 // What another thread's plain wait on the guard gives, the guard released again.

@@ -14,7 +14,6 @@
 namespace {
 
 using namespace tlmpu_test;
-using winsim::NamedObjectCall;
 
 constexpr const char* kUsb001Mutex = "Global\\objectfilemutex_tlmshare-USB001-0b98017c";
 
@@ -143,26 +142,26 @@ TEST_F(PortLockTest, ExistingTableIsUsedWithoutClearing) {
 TEST_F(PortLockTest, FailuresReportTheirCodeAndLeaveNothingBehind) {
   struct Case {
     const char* what;
-    NamedObjectCall call;
+    const char* entry;
     const char* name;
     DWORD error;
     uint32_t skip;
     uint32_t code;
   };
   const Case cases[] = {
-      {"guard cannot be created", NamedObjectCall::kCreateMutex, tlmpu::kShareGuardName,
-       ERROR_NO_SYSTEM_RESOURCES, 0, PU_ERR_PORT_IN_USE},
-      {"port mutex not accessible", NamedObjectCall::kCreateMutex, kUsb001Mutex,
-       ERROR_ACCESS_DENIED, 0, PU_ERR_PORT_IN_USE},
-      {"port mutex cannot be created", NamedObjectCall::kCreateMutex, kUsb001Mutex,
-       ERROR_NO_SYSTEM_RESOURCES, 0, PU_ERR_LOCK_SETUP},
-      {"table cannot be created", NamedObjectCall::kCreateFileMapping, tlmpu::kPortTableName,
+      {"guard cannot be created", "CreateMutexA", tlmpu::kShareGuardName, ERROR_NO_SYSTEM_RESOURCES,
+       0, PU_ERR_PORT_IN_USE},
+      {"port mutex not accessible", "CreateMutexA", kUsb001Mutex, ERROR_ACCESS_DENIED, 0,
+       PU_ERR_PORT_IN_USE},
+      {"port mutex cannot be created", "CreateMutexA", kUsb001Mutex, ERROR_NO_SYSTEM_RESOURCES, 0,
+       PU_ERR_LOCK_SETUP},
+      {"table cannot be created", "CreateFileMappingA", tlmpu::kPortTableName,
        ERROR_NO_SYSTEM_RESOURCES, 0, PU_ERR_FAILED},
-      {"new table cannot be viewed", NamedObjectCall::kMapViewOfFile, tlmpu::kPortTableName,
+      {"new table cannot be viewed", "MapViewOfFile", tlmpu::kPortTableName,
        ERROR_NOT_ENOUGH_MEMORY, 0, PU_ERR_FAILED},
-      {"table cannot be opened to mark", NamedObjectCall::kOpenFileMapping, tlmpu::kPortTableName,
+      {"table cannot be opened to mark", "OpenFileMappingA", tlmpu::kPortTableName,
        ERROR_FILE_NOT_FOUND, 0, ERROR_FILE_NOT_FOUND},
-      {"table cannot be viewed to mark", NamedObjectCall::kMapViewOfFile, tlmpu::kPortTableName,
+      {"table cannot be viewed to mark", "MapViewOfFile", tlmpu::kPortTableName,
        ERROR_NOT_ENOUGH_MEMORY, 1, ERROR_NOT_ENOUGH_MEMORY},
   };
   for (const auto& c : cases) {
@@ -170,7 +169,8 @@ TEST_F(PortLockTest, FailuresReportTheirCodeAndLeaveNothingBehind) {
     winsim::ResetMachine();
     UniqueHandle handle = MakeHandle(System::kXp, "USB001");
     auto before = MachineSnapshot::Take();
-    winsim::FailNamedObjectCall(c.call, c.name, c.error, c.skip);
+    winsim::FailCall(c.entry,
+                     {.nth = c.skip + 1ull, .error = c.error, .persist = true, .argument = c.name});
     EXPECT_EQ(tlmpu::AcquirePortLock(handle.get()), 0u);
     EXPECT_EQ(handle->lastError, c.code);
     EXPECT_EQ(handle->portMutex, nullptr);
@@ -178,7 +178,7 @@ TEST_F(PortLockTest, FailuresReportTheirCodeAndLeaveNothingBehind) {
     EXPECT_EQ(winsim::OpenKernelHandles(), before.kernelHandles);
     EXPECT_EQ(winsim::OpenMappedViews(), 0u);
     EXPECT_FALSE(winsim::NamedMutexExists(kUsb001Mutex));
-    winsim::ClearNamedObjectFaults();
+    winsim::ClearFault(c.entry);
     EXPECT_EQ(tlmpu::AcquirePortLock(handle.get()), 1u) << "the port must be free afterwards";
     tlmpu::ReleasePortLock(handle.get());
   }

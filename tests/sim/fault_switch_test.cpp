@@ -6,9 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "printer/virtual_printer.h"
+#include "printer/usb_printer.h"
 #include "support/sim_fixture.h"
-#include "win32/setupapi.h"
 
 namespace {
 
@@ -109,7 +108,7 @@ TEST_F(FaultSwitchTest, ResetDisarmsAndStartsTheCountsAgain) {
 // the call does nothing else (what it would have made is not made, what it
 // would have closed stays open).
 TEST_F(FaultSwitchTest, EveryEntryPointFailsAsWindowsReportsIt) {
-  simprinter::VirtualPrinter& printer = simprinter::AttachUsbPrinter(1);
+  simprinter::UsbPrinter& printer = simprinter::AttachUsbPrinter(1);
   const std::string setupApi = std::string(winsim::SystemDirectory()) + "\\SETUPAPI.DLL";
   const std::string devicePath = printer.DevicePath();
   struct Outcome {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "support/sim_fixture.h"
-#include "win32/clock.h"
+#include "win32/machine.h"
 
 namespace {
 

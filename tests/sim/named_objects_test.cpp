@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,6 @@ namespace {
 
 using tlmpu_test::SimChild;
 using tlmpu_test::SimMachineTest;
-using winsim::NamedObjectCall;
 
 HANDLE NewMutex(const std::string& name, BOOL owned = FALSE) {
   return CreateMutexA(nullptr, owned, name.c_str());
@@ -467,38 +467,33 @@ TEST_F(NamedObjectsTest, MappingViewsAreCountedAndOutliveTheName) {
 TEST_F(NamedObjectsTest, InjectedFaultsFailTheChosenCalls) {
   const char* kTable = "objectfilename_tlmshare";
   struct Case {
-    NamedObjectCall call;
+    std::string_view entry;
     const char* name;
     DWORD error;
     uint32_t skip;
   };
   const Case cases[] = {
-      {NamedObjectCall::kCreateMutex, "Global\\objectfilemutex_tlmshare-USB001-0b98017c",
-       ERROR_ACCESS_DENIED, 0},
-      {NamedObjectCall::kCreateMutex, "TLMSHARE_MUTEX", ERROR_NO_SYSTEM_RESOURCES, 1},
-      {NamedObjectCall::kCreateFileMapping, kTable, ERROR_NOT_ENOUGH_MEMORY, 0},
-      {NamedObjectCall::kOpenFileMapping, kTable, ERROR_ACCESS_DENIED, 2},
-      {NamedObjectCall::kMapViewOfFile, kTable, ERROR_NOT_ENOUGH_MEMORY, 1},
+      {"CreateMutexA", "Global\\objectfilemutex_tlmshare-USB001-0b98017c", ERROR_ACCESS_DENIED, 0},
+      {"CreateMutexA", "TLMSHARE_MUTEX", ERROR_NO_SYSTEM_RESOURCES, 1},
+      {"CreateFileMappingA", kTable, ERROR_NOT_ENOUGH_MEMORY, 0},
+      {"OpenFileMappingA", kTable, ERROR_ACCESS_DENIED, 2},
+      {"MapViewOfFile", kTable, ERROR_NOT_ENOUGH_MEMORY, 1},
   };
   // A mapping of the table's name held throughout, for opens and views.
   HANDLE table = NewMapping(kTable, 156);
   // Makes the call once and undoes what it made; false when it failed.
   auto attempt = [&](const Case& c) {
     void* made = nullptr;
-    switch (c.call) {
-      case NamedObjectCall::kCreateMutex:
-        made = NewMutex(c.name);
-        break;
-      case NamedObjectCall::kCreateFileMapping:
-        made = NewMapping(c.name, 156);
-        break;
-      case NamedObjectCall::kOpenFileMapping:
-        made = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, c.name);
-        break;
-      case NamedObjectCall::kMapViewOfFile:
-        if (void* view = MapViewOfFile(table, FILE_MAP_ALL_ACCESS, 0, 0, 0))
-          return UnmapViewOfFile(view) != FALSE;
-        return false;
+    if (c.entry == "CreateMutexA") {
+      made = NewMutex(c.name);
+    } else if (c.entry == "CreateFileMappingA") {
+      made = NewMapping(c.name, 156);
+    } else if (c.entry == "OpenFileMappingA") {
+      made = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, c.name);
+    } else {  // MapViewOfFile
+      if (void* view = MapViewOfFile(table, FILE_MAP_ALL_ACCESS, 0, 0, 0))
+        return UnmapViewOfFile(view) != FALSE;
+      return false;
     }
     if (made == nullptr)
       return false;
@@ -507,7 +502,8 @@ TEST_F(NamedObjectsTest, InjectedFaultsFailTheChosenCalls) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    winsim::FailNamedObjectCall(c.call, c.name, c.error, c.skip);
+    winsim::FailCall(std::string(c.entry),
+                     {.nth = c.skip + 1ull, .error = c.error, .persist = true, .argument = c.name});
     for (uint32_t i = 0; i < c.skip; ++i)
       EXPECT_TRUE(attempt(c)) << "skipped call " << i;
     for (int i = 0; i < 2; ++i) {
@@ -515,19 +511,20 @@ TEST_F(NamedObjectsTest, InjectedFaultsFailTheChosenCalls) {
       EXPECT_FALSE(attempt(c));
       EXPECT_EQ(GetLastError(), c.error);
     }
-    if (c.call == NamedObjectCall::kCreateMutex) {
+    if (c.entry == "CreateMutexA") {
       EXPECT_FALSE(winsim::NamedMutexExists(c.name));
     }
     HANDLE unrelated = NewMutex("unrelated");  // other names are not affected
     EXPECT_NE(unrelated, nullptr);
     CloseHandle(unrelated);
-    winsim::ClearNamedObjectFaults();
+    winsim::ClearFault(std::string(c.entry));
     EXPECT_TRUE(attempt(c));
   }
   CloseHandle(table);
   ExpectNothingLeftBehind();
 
-  winsim::FailNamedObjectCall(NamedObjectCall::kCreateMutex, "TLMSHARE_MUTEX", ERROR_ACCESS_DENIED);
+  winsim::FailCall("CreateMutexA",
+                   {.error = ERROR_ACCESS_DENIED, .persist = true, .argument = "TLMSHARE_MUTEX"});
   winsim::ResetMachine();
   HANDLE guard = NewMutex("TLMSHARE_MUTEX");
   EXPECT_NE(guard, nullptr);

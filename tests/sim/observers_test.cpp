@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "printer/virtual_printer.h"
+#include "printer/usb_printer.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
 
@@ -32,7 +32,7 @@ class ObserversTest : public tlmpu_test::SimMachineTest {
     transfers_.clear();
   }
 
-  simprinter::VirtualPrinter* printer_ = nullptr;
+  simprinter::UsbPrinter* printer_ = nullptr;
   PortHandle* handle_ = nullptr;
   std::vector<DeviceTransfer> transfers_;
 };

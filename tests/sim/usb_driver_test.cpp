@@ -10,14 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "printer/virtual_printer.h"
+#include "printer/usb_printer.h"
 #include "support/sim_fixture.h"
-#include "win32/setupapi.h"
 
 namespace {
 
 using simprinter::Bytes;
-using simprinter::VirtualPrinter;
+using simprinter::UsbPrinter;
 using tlmpu_test::SimMachineTest;
 using winsim::IoTiming;
 
@@ -79,40 +78,40 @@ class UsbDriverTest : public SimMachineTest {
     SimMachineTest::SetUp();
     printer_ = &simprinter::AttachUsbPrinter(1);
   }
-  VirtualPrinter* printer_ = nullptr;
+  UsbPrinter* printer_ = nullptr;
 };
 
 // Every request kind, completing inside its call or later on the clock.
 TEST_F(UsbDriverTest, EachRequestCompletesAtOnceOrOnTheClock) {
   struct Case {
     const char* what;
-    std::function<void(VirtualPrinter&)> arrange;
+    std::function<void(UsbPrinter&)> arrange;
     std::function<BOOL(HANDLE, uint8_t*, DWORD*, Io&)> call;
     Bytes output;  // what the request returns; its size is the count unless `count` says more
     DWORD count;
-    std::function<bool(const VirtualPrinter&)> tookEffect;
+    std::function<bool(const UsbPrinter&)> tookEffect;
   };
   const Bytes written = {0x1B, '[', 'K', 0x08, 0x00, ' ', 'h', 'e', 'l', 'l', 'o'};
   const Case cases[] = {
       {"write",
-       [](VirtualPrinter&) {},
+       [](UsbPrinter&) {},
        [&](HANDLE f, uint8_t*, DWORD* n, Io& io) {
          return WriteFile(f, written.data(), static_cast<DWORD>(written.size()), n, &io.record);
        },
        {},
        static_cast<DWORD>(written.size()),
-       [&](const VirtualPrinter& p) { return p.Received() == written && p.Writes().size() == 1; }},
-      {"read", [](VirtualPrinter& p) { p.QueueReplyText("reply"); },
+       [&](const UsbPrinter& p) { return p.Received() == written && p.Writes().size() == 1; }},
+      {"read", [](UsbPrinter& p) { p.QueueReplyText("reply"); },
        [](HANDLE f, uint8_t* out, DWORD* n, Io& io) { return ReadFile(f, out, 64, n, &io.record); },
-       Text("reply"), 5, [](const VirtualPrinter& p) { return p.QueuedReplies() == 0; }},
-      {"device ID", [](VirtualPrinter& p) { p.SetDeviceId("MFG:Talvo;MDL:X1;"); },
+       Text("reply"), 5, [](const UsbPrinter& p) { return p.QueuedReplies() == 0; }},
+      {"device ID", [](UsbPrinter& p) { p.SetDeviceId("MFG:Talvo;MDL:X1;"); },
        [](HANDLE f, uint8_t* out, DWORD* n, Io& io) {
          return Control(f, winsim::kUsbIoctlDeviceId, {}, out, 1023, n, io);
        },
        Text("MFG:Talvo;MDL:X1;"), 17,
-       [](const VirtualPrinter& p) { return p.ControlRequests(winsim::kUsbIoctlDeviceId) == 1; }},
+       [](const UsbPrinter& p) { return p.ControlRequests(winsim::kUsbIoctlDeviceId) == 1; }},
       {"status",
-       [](VirtualPrinter& p) {
+       [](UsbPrinter& p) {
          p.SetStatus({0x08, 0x40});
        },
        [](HANDLE f, uint8_t* out, DWORD* n, Io& io) {
@@ -120,19 +119,19 @@ TEST_F(UsbDriverTest, EachRequestCompletesAtOnceOrOnTheClock) {
        },
        {0x08, 0x40},
        2,
-       [](const VirtualPrinter& p) { return p.ControlRequests(winsim::kUsbIoctlStatus) == 1; }},
+       [](const UsbPrinter& p) { return p.ControlRequests(winsim::kUsbIoctlStatus) == 1; }},
       {"vendor set",
-       [](VirtualPrinter&) {},
+       [](UsbPrinter&) {},
        [](HANDLE f, uint8_t*, DWORD* n, Io& io) {
          return Control(f, winsim::kUsbIoctlVendorSet, {0x71, 0x00, 0x00, 0xAA}, nullptr, 0, n, io);
        },
        {},
        0,
-       [](const VirtualPrinter& p) {
+       [](const UsbPrinter& p) {
          return p.VendorSets() == std::vector<Bytes>{{0x71, 0x00, 0x00, 0xAA}};
        }},
       {"vendor get",
-       [](VirtualPrinter& p) {
+       [](UsbPrinter& p) {
          p.SetVendorReply(0x20, 0x0102, {1, 2, 3});
        },
        [](HANDLE f, uint8_t* out, DWORD* n, Io& io) {
@@ -140,15 +139,15 @@ TEST_F(UsbDriverTest, EachRequestCompletesAtOnceOrOnTheClock) {
        },
        {1, 2, 3},
        3,
-       [](const VirtualPrinter& p) { return p.ControlRequests(winsim::kUsbIoctlVendorGet) == 1; }},
+       [](const UsbPrinter& p) { return p.ControlRequests(winsim::kUsbIoctlVendorGet) == 1; }},
       {"soft reset",
-       [](VirtualPrinter&) {},
+       [](UsbPrinter&) {},
        [](HANDLE f, uint8_t*, DWORD* n, Io& io) {
          return Control(f, winsim::kUsbIoctlSoftReset, {}, nullptr, 0, n, io);
        },
        {},
        0,
-       [](const VirtualPrinter& p) { return p.SoftResets() == 1; }},
+       [](const UsbPrinter& p) { return p.SoftResets() == 1; }},
   };
   const IoTiming timings[] = {IoTiming::AtOnce(), IoTiming::After(25), IoTiming::After(0)};
   for (const Case& c : cases) {
@@ -156,7 +155,7 @@ TEST_F(UsbDriverTest, EachRequestCompletesAtOnceOrOnTheClock) {
       SCOPED_TRACE(std::string(c.what) + ", delay " + std::to_string(timing.delayMs) +
                    (timing.kind == IoTiming::Kind::kAtOnce ? " (at once)" : " (pending)"));
       winsim::ResetMachine();
-      VirtualPrinter& printer = simprinter::AttachUsbPrinter(1);
+      UsbPrinter& printer = simprinter::AttachUsbPrinter(1);
       c.arrange(printer);
       printer.SetWriteTiming(timing);
       printer.SetReadTiming(timing);

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "printer/core/scripted_replies.h"
-#include "printer/virtual_printer.h"
+#include "printer/usb_printer.h"
 #include "support/sim_fixture.h"
 
 namespace {
 
 using simprinter::Bytes;
 using simprinter::ScriptedReplies;
-using simprinter::VirtualPrinter;
+using simprinter::UsbPrinter;
 using winsim::IoTiming;
 
 class VirtualPrinterTest : public tlmpu_test::SimMachineTest {
@@ -66,7 +66,7 @@ class VirtualPrinterTest : public tlmpu_test::SimMachineTest {
                                 static_cast<DWORD>(input.size()), nullptr, 0, &count, &record));
   }
 
-  VirtualPrinter* printer_ = nullptr;
+  UsbPrinter* printer_ = nullptr;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   HANDLE event_ = nullptr;
 };

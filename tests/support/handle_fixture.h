@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "frame/handle_lifetime.h"
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "win32/machine.h"
 
 namespace tlmpu_test {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "frame/handle_lifetime.h"
-#include "frame/heap_block.h"
-#include "frame/port_handle.h"
+#include "base/heap_block.h"
+#include "base/port_handle.h"
 #include "support/sim_fixture.h"
 #include "transport/device_services.h"
 #include "transport/system_library.h"
@@ -153,9 +153,9 @@ TEST_F(DeviceLookupTest, FailuresAfterTheListStillCloseEverything) {
 
   winsim::ResetMachine();
   winsim::AddUsbPrinterInterface(Printer(1, "\\\\?\\usb#a", "V", {}));
-  winsim::FailDeviceListQuery(true);
+  winsim::FailEveryCall("SetupDiGetClassDevsA", ERROR_INVALID_PARAMETER);
   EXPECT_EQ(Lookup("USB001"), "(none)");
-  winsim::FailDeviceListQuery(false);
+  winsim::ClearFault("SetupDiGetClassDevsA");
   ExpectNothingLeftBehind();
 }
 
@@ -233,9 +233,9 @@ TEST_F(SystemLibraryTest, PathLengthLimit) {
 
 TEST_F(SystemLibraryTest, NoDirectoryOrNoMemoryLoadsNothing) {
   winsim::RegisterModule("vidirav.dll", {});
-  winsim::FailSystemDirectoryQuery(true);
+  winsim::FailEveryCall("GetSystemDirectoryA");
   EXPECT_EQ(tlmpu::LoadSystemLibrary("vidirav"), nullptr);
-  winsim::FailSystemDirectoryQuery(false);
+  winsim::ClearFault("GetSystemDirectoryA");
   winsim::FailNthAllocation(1);
   EXPECT_EQ(tlmpu::LoadSystemLibrary("vidirav"), nullptr);
   EXPECT_EQ(winsim::CallCount("LoadLibraryA"), 0u);

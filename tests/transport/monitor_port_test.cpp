@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "frame/transport_dispatch.h"
 #include "peers/port_monitors.h"
 #include "printer/core/scripted_replies.h"

@@ -134,10 +134,10 @@ TEST_F(NetworkBindingTest, SystemDirectoryMustLeaveRoomForThePath) {
   }
   winsim::ResetMachine();
   simpeers::InstallNetworkLibrary();
-  winsim::FailSystemDirectoryQuery(true);
+  winsim::FailEveryCall("GetSystemDirectoryA");
   EXPECT_EQ(tlmpu::BindNetworkLibrary(), nullptr);
   EXPECT_EQ(winsim::CallCount("LoadLibraryA"), 0u);
-  winsim::FailSystemDirectoryQuery(false);
+  winsim::ClearFault("GetSystemDirectoryA");
 }
 
 TEST_F(NetworkBindingTest, WrappersRefuseMissingPiecesWithoutCallingTheLibrary) {

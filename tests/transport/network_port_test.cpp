@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "peers/network_port_library.h"
 #include "printer/core/scripted_replies.h"
 #include "share/port_mutex.h"

@@ -7,15 +7,15 @@
 #include <string>
 #include <thread>
 
-#include "frame/port_handle.h"
-#include "printer/virtual_printer.h"
+#include "base/port_handle.h"
+#include "printer/usb_printer.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
 
 namespace {
 
 using simprinter::IoTiming;
-using simprinter::VirtualPrinter;
+using simprinter::UsbPrinter;
 using tlmpu_test::SimMachineTest;
 
 // Longest a close may take: the bounded wait for the cancelled write, and
@@ -57,7 +57,7 @@ class UsbClosePendingWriteTest : public SimMachineTest {
     SimMachineTest::SetUp();
     printer_ = &simprinter::AttachUsbPrinter(1);
   }
-  VirtualPrinter* printer_ = nullptr;
+  UsbPrinter* printer_ = nullptr;
 };
 
 struct LateCase {

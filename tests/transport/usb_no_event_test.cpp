@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "frame/port_handle.h"
-#include "printer/virtual_printer.h"
+#include "base/port_handle.h"
+#include "printer/usb_printer.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
 
@@ -25,7 +25,7 @@ class UsbNoEventTest : public SimMachineTest {
     printer_ = &simprinter::AttachUsbPrinter(1);
     printer_->SetVendorReply(0x21, 0x0304, {1, 2, 3});
   }
-  simprinter::VirtualPrinter* printer_ = nullptr;
+  simprinter::UsbPrinter* printer_ = nullptr;
 };
 
 TEST_F(UsbNoEventTest, EachEventFailureIsReportedAndLeavesTheFileAsItShould) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/port_handle.h"
-#include "printer/virtual_printer.h"
+#include "base/port_handle.h"
+#include "printer/usb_printer.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
@@ -21,7 +21,7 @@ namespace {
 using namespace tlmpu_test;
 using simprinter::Bytes;
 using simprinter::IoTiming;
-using simprinter::VirtualPrinter;
+using simprinter::UsbPrinter;
 
 class UsbPortTest : public SimMachineTest {
  protected:
@@ -50,7 +50,7 @@ class UsbPortTest : public SimMachineTest {
     return winsim::Now() - start;
   }
 
-  VirtualPrinter* printer_ = nullptr;
+  UsbPrinter* printer_ = nullptr;
   PortHandle* handle_ = nullptr;
 };
 

@@ -47,9 +47,9 @@ class ScannerQuery {
 // "{C}", "{M}" and "{P}" stand for the common, maker and print namespace
 // URIs, so test documents stay readable whatever the build's domain.
 inline std::string WithUris(std::string text) {
-  const std::pair<const char*, const char*> kUris[] = {{"{C}", tlmpu::XML_NAMESPACE_COMMON_URI},
-                                                       {"{M}", tlmpu::XML_NAMESPACE_MAKER_URI},
-                                                       {"{P}", tlmpu::XML_NAMESPACE_PRINT_URI}};
+  const std::pair<const char*, const char*> kUris[] = {{"{C}", tlmpu::kXmlNamespaceCommonUri},
+                                                       {"{M}", tlmpu::kXmlNamespaceMakerUri},
+                                                       {"{P}", tlmpu::kXmlNamespacePrintUri}};
   for (const auto& [mark, uri] : kUris) {
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
       text.replace(at, 3, uri);

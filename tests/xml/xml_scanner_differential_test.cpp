@@ -30,12 +30,12 @@ class DocumentGenerator {
 
   std::string Generate() {
     namespaces_.clear();
-    std::string uris[] = {XML_NAMESPACE_COMMON_URI,
-                          XML_NAMESPACE_MAKER_URI,
-                          XML_NAMESPACE_PRINT_URI,
+    std::string uris[] = {kXmlNamespaceCommonUri,
+                          kXmlNamespaceMakerUri,
+                          kXmlNamespacePrintUri,
                           "urn:other",
-                          std::string(XML_NAMESPACE_COMMON_URI).substr(0, 20),
-                          std::string(XML_NAMESPACE_MAKER_URI) + "x"};
+                          std::string(kXmlNamespaceCommonUri).substr(0, 20),
+                          std::string(kXmlNamespaceMakerUri) + "x"};
     std::vector<std::string> prefixes = {"ivec", "vtl", "tijn", "p", "pp", "n0"};
     Shuffle(uris);
     Shuffle(prefixes);

@@ -48,7 +48,7 @@ class RoughDocuments {
                  "tijn:ReadData", "x:y:z", "r:a", "cmd"});
   }
   std::string TableUri() {
-    return Pick({XML_NAMESPACE_COMMON_URI, XML_NAMESPACE_MAKER_URI, XML_NAMESPACE_PRINT_URI});
+    return Pick({kXmlNamespaceCommonUri, kXmlNamespaceMakerUri, kXmlNamespacePrintUri});
   }
   std::string Attribute() {
     std::string uri = Chance(70) ? TableUri() : Pick({"urn:other", "http://"});

@@ -11,7 +11,6 @@
 #include "printer/core/scripted_replies.h"
 #include "printer/core/zuza_engine.h"
 #include "printer/usb_printer.h"
-#include "win32/clock.h"
 #include "win32/machine.h"
 #include "win32/spooler.h"
 

@@ -27,7 +27,7 @@
 
 #include "platform/win32.h"
 #include "tlmpu/tlmpu.h"
-#include "printer/virtual_printer.h"
+#include "printer/usb_printer.h"
 #include "win32/machine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/handle_lifetime.h"
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "runner/wine_runner.h"
 #include "transport/system_library.h"
 

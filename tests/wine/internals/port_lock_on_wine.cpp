@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/handle_lifetime.h"
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "runner/child_process.h"
 #include "runner/wine_objects.h"
 #include "runner/wine_runner.h"

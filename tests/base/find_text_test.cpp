@@ -1,6 +1,6 @@
 // The token search: case folding, length rules, first-match order, and
 // agreement with the plain search on random texts.
-#include "identity/find_text.h"
+#include "base/find_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // puGetMDL and puGetVER: one field of the device ID the transport reports,
 // read without any exchange with the printer.
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "identity/device_id_text.h"
 #include "identity/extract_field.h"
 #include "platform/win32.h"

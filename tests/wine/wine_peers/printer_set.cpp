@@ -1,4 +1,4 @@
-#include "peers/printer_set.h"
+#include "wine_peers/printer_set.h"
 
 namespace wine_peers {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "peers/win32_printer_host.h"
+#include "wine_peers/win32_printer_host.h"
 #include "printer/core/ivec_engine.h"
 #include "printer/core/printer_core.h"
 #include "printer/core/zuza_engine.h"

@@ -2,10 +2,10 @@
 // length header; puGetPLIAuto and puGetPLISilent first make sure the printer
 // supports PLI and is in a state to deliver it, judged from its device ID
 // and from the status report it has pending.
-#include "frame/heap_block.h"
-#include "frame/port_handle.h"
+#include "base/heap_block.h"
+#include "base/port_handle.h"
 #include "identity/command_set_cache.h"
-#include "identity/find_text.h"
+#include "base/find_text.h"
 #include "ivec/ivec_channel.h"
 #include "protocol/pli_value.h"
 #include "tlmpu/tlmpu.h"

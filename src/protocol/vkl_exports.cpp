@@ -3,7 +3,7 @@
 // reply is read.
 #include <cstring>
 
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 #include "tlmpu/tlmpu.h"
 
 using namespace tlmpu;

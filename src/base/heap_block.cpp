@@ -1,4 +1,4 @@
-#include "frame/heap_block.h"
+#include "base/heap_block.h"
 
 #include "platform/win32.h"
 

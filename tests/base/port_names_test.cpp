@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/port_names.h"
+#include "base/port_names.h"
 
 using namespace tlmpu;
 

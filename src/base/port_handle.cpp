@@ -1,9 +1,9 @@
-#include "frame/port_handle.h"
+#include "base/port_handle.h"
 
 #include <cstring>
 
-#include "frame/heap_block.h"
-#include "frame/port_names.h"
+#include "base/heap_block.h"
+#include "base/port_names.h"
 
 namespace tlmpu {
 

@@ -6,7 +6,7 @@
 
 #include "printer/core/printer_core.h"
 #include "printer/core/scripted_replies.h"
-#include "printer/manual_host.h"
+#include "printer_core/manual_host.h"
 
 namespace {
 

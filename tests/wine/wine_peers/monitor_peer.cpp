@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "peers/printer_set.h"
+#include "wine_peers/printer_set.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "peers/printer_wire.h"
+#include "wine_peers/printer_wire.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "printer/core/ivec_documents.h"
 #include "printer/core/ivec_engine.h"
 #include "printer/core/zuza_engine.h"
-#include "printer/manual_host.h"
+#include "printer_core/manual_host.h"
 
 namespace {
 

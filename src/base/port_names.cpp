@@ -1,4 +1,4 @@
-#include "frame/port_names.h"
+#include "base/port_names.h"
 
 #include <cstring>
 

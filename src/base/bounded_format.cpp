@@ -1,4 +1,4 @@
-#include "frame/bounded_format.h"
+#include "base/bounded_format.h"
 
 #include <cstdio>
 

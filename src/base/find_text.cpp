@@ -1,4 +1,4 @@
-#include "identity/find_text.h"
+#include "base/find_text.h"
 
 #include <cstddef>
 #include <cstring>

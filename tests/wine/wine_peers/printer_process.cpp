@@ -21,8 +21,8 @@
 #include <sstream>
 #include <string>
 
-#include "peers/printer_set.h"
-#include "peers/printer_wire.h"
+#include "wine_peers/printer_set.h"
+#include "wine_peers/printer_wire.h"
 #include "runner/stdio_lines.h"
 
 namespace {

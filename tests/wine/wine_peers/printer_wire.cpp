@@ -1,4 +1,4 @@
-#include "peers/printer_wire.h"
+#include "wine_peers/printer_wire.h"
 
 namespace wine_peers {
 namespace {
