@@ -213,15 +213,14 @@ TEST_F(OpenByNameTest, GenerationOneStillRefusesPortsItDoesNotServe) {
 // The 95/98/Me family's spooler has no wide calls: puOpenW cannot open a
 // printer there, while puOpen opens the same one.
 TEST_F(OpenByNameTest, OpenWFailsOnGenerationOneWhoseSpoolerHasNoWideCalls) {
-  TestMonitorSetup monitor;
-  monitor.ports = {{"USBPRN01"}};
-  InstallTestMonitors(&monitor, nullptr);
   UseSystem(System::k9x);
+  simpeers::InstallPortMonitor(simpeers::PortMonitor::kVidirav);
+  simpeers::AttachMonitorPrinter(simpeers::PortMonitor::kVidirav, "USBPRN01");
   AddPrinter("Talvo Kx100", "USBPRN01");
   ExpectRefused(puOpenW(u"Talvo Kx100", 0), PU_ERR_FAILED);
   EXPECT_EQ(winsim::CallCount("OpenPrinterW"), 1u);
   EXPECT_EQ(winsim::CallCount("GetPrinterA"), 0u);
-  EXPECT_EQ(OpenMonitorPorts(), 0u);
+  EXPECT_EQ(simpeers::OpenMonitorPorts(simpeers::PortMonitor::kVidirav), 0u);
   PortHandle* handle = puOpen("Talvo Kx100", 0);
   ASSERT_NE(handle, nullptr) << std::hex << GetLastError();
   EXPECT_EQ(puClose(handle), 1u);

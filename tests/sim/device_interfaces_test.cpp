@@ -8,8 +8,7 @@
 
 #include "printer/usb_printer.h"
 #include "support/sim_fixture.h"
-#include "win32/registry.h"
-#include "win32/setupapi.h"
+#include "win32/machine.h"
 
 namespace {
 
