@@ -76,10 +76,16 @@ int TotalModuleLoads();                            // sum over all modules
 
 // ---- call log (call_log.cpp): one entry per Win32 call the library made,
 // "Name arg,arg"; a call the fault switch failed is followed by
-// "fault Name error", a wait that could never end by "deadlock"
+// "fault Name error", a wait that could never end by "deadlock". Off until
+// turned on (a test that reads it does); a reset empties it and keeps it on
+// or off. It keeps the newest
+// kMaxCallLogEntries entries; CallLogDropped() counts the older ones let go.
+// The peers' call lists (NetworkLibraryCalls, MonitorCalls) follow it.
+inline constexpr size_t kMaxCallLogEntries = 1u << 20;
 void EnableCallLog(bool enabled);
 std::vector<std::string> CallLog();
 size_t CallCount(const std::string& function);
+uint64_t CallLogDropped();
 void ClearCallLog();
 // Waits reported as deadlocks since the process started: never reset, so a
 // test compares the count before and after (the test listener does).

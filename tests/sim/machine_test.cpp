@@ -8,9 +8,9 @@
 
 namespace {
 
-using tlmpu_test::SimMachineTest;
+using tlmpu_test::CallLogTest;
 
-class MachineTest : public SimMachineTest {};
+class MachineTest : public CallLogTest {};
 
 int Answer() {
   return 42;

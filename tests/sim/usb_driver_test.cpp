@@ -18,7 +18,7 @@ namespace {
 
 using simprinter::Bytes;
 using simprinter::VirtualPrinter;
-using tlmpu_test::SimMachineTest;
+using tlmpu_test::CallLogTest;
 using winsim::IoTiming;
 
 constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
@@ -73,10 +73,10 @@ std::string Hex(DWORD code) {
   return text;
 }
 
-class UsbDriverTest : public SimMachineTest {
+class UsbDriverTest : public CallLogTest {
  protected:
   void SetUp() override {
-    SimMachineTest::SetUp();
+    CallLogTest::SetUp();
     printer_ = &simprinter::AttachUsbPrinter(1);
   }
   VirtualPrinter* printer_ = nullptr;
