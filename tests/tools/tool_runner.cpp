@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,8 +99,10 @@ ToolResult BackgroundTool::Wait() {
   waited_ = true;
   ReadAll(outFd_, errFd_, result_.out, result_.err);
   int status = 0;
-  waitpid(pid_, &status, 0);
+  rusage usage{};
+  wait4(pid_, &status, 0, &usage);
   result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result_.maxResidentKb = usage.ru_maxrss;
   result_.seconds = NowSeconds() - started_;
   return result_;
 }

@@ -16,7 +16,8 @@ struct ToolResult {
   int exitCode = -1;  // -1: killed by a signal
   std::string out;
   std::string err;
-  double seconds = 0;  // real time the run took
+  double seconds = 0;      // real time the run took
+  long maxResidentKb = 0;  // the run's peak resident memory
 };
 
 // Runs `tlmpu args...` to its end.
