@@ -125,9 +125,16 @@ void FailDeviceListQuery(bool fail);
 // "Local\" or without a prefix in the current session's.
 
 // Root of all namespaces. The default is $TLMPU_SIM_OBJECTS if set, else
-// /tmp/tlmpu-sim-<uid>; an empty `directory` restores it. A reset keeps it.
+// $TMPDIR/tlmpu-sim-<uid> (TMPDIR defaults to /tmp); an empty `directory`
+// restores it. A reset keeps it.
 void SetNamedObjectRoot(const std::string& directory);
 std::string NamedObjectRoot();
+// Gives the simulated machine called `machine` a root of its own, so that
+// processes of different machines never see each other's objects and
+// processes of one machine share them: $TMPDIR/tlmpu-sim-<uid>-machine-<the
+// name, encoded>. $TLMPU_SIM_OBJECTS, when set, is the root of every machine.
+// Returns the root.
+std::string UseMachineNamedObjectRoot(const std::string& machine);
 // Points the root at a new empty directory that this process removes, with
 // everything in it, when it exits. Creates it on the first call and returns
 // the same one on every later call. Test processes use it so that they never

@@ -2,6 +2,7 @@
 // file or the built-in one, the library's pauses take real time unless
 // --fast, and --trace listens to the machine's transfer observers.
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "default_machine.h"
@@ -58,6 +59,20 @@ void ListenForTrace(TraceWriter* trace) {
   });
 }
 
+// What names the machine's namespace of named objects: the machine file,
+// however it is reached (its canonical path), so that every process on one
+// file shares the port locks, as processes on one PC do, and processes on
+// different files (or the built-in machine) never meet.
+std::string MachineName(const std::string& machineFile) {
+  if (machineFile.empty())
+    return "built-in";
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(machineFile, error);
+  if (error)
+    path = std::filesystem::absolute(machineFile, error);
+  return "file:" + path.string();
+}
+
 }  // namespace
 
 void PrepareHost(const HostSetup& setup) {
@@ -70,6 +85,7 @@ void PrepareHost(const HostSetup& setup) {
                       "docs/MACHINE_FILES.md describes machine files; examples/machines/ has "
                       "some to start from");
   }
+  winsim::UseMachineNamedObjectRoot(MachineName(setup.machineFile));
   Machine() = simmachine::BuildMachine(description);
   if (!setup.fast) {
     // Whatever moves the virtual clock (a pause, a wait for the printer)
