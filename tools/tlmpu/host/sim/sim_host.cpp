@@ -8,6 +8,7 @@
 #include "default_machine.h"
 #include "failure.h"
 #include "host.h"
+#include "installed_files.h"
 #include "machine_builder.h"
 #include "machine_file.h"
 #include "port_mutex_name.h"
@@ -82,8 +83,8 @@ void PrepareHost(const HostSetup& setup) {
                                             : simmachine::ReadMachineFile(setup.machineFile);
   } catch (const simmachine::MachineFileError& error) {
     throw ToolFailure(kExitMachineFile, std::string("bad machine file ") + error.what(),
-                      "docs/MACHINE_FILES.md describes machine files; examples/machines/ has "
-                      "some to start from");
+                      InstalledDocument("MACHINE_FILES.md") + " describes machine files; " +
+                          InstalledMachinesDirectory() + " has some to start from");
   }
   winsim::UseMachineNamedObjectRoot(MachineName(setup.machineFile));
   Machine() = simmachine::BuildMachine(description);
@@ -116,6 +117,12 @@ void Pause(uint32_t milliseconds) {
 
 uint64_t ClockMs() {
   return winsim::Now();
+}
+
+std::string ProgramFile() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : program.string();
 }
 
 bool NamedMutexExists(const std::string& name) {
