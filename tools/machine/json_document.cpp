@@ -1,7 +1,7 @@
 #include "json_document.h"
 
-#include <optional>
-#include <unordered_map>
+#include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -10,9 +10,59 @@
 namespace simmachine {
 namespace {
 
-// Objects up to this size find a repeated member by looking through them;
-// larger ones keep an index of their members.
+// Objects up to this size find a repeated member by looking through them
+// as each member comes; larger ones are searched for repeats once, when
+// they are complete.
 constexpr size_t kLinearMembers = 16;
+
+using Members = Json::object_t;
+
+Json& ValueAt(Members& members, size_t place) {
+  return (members.begin() + static_cast<std::ptrdiff_t>(place))->second;
+}
+const std::string& NameAt(const Members& members, size_t place) {
+  return (members.begin() + static_cast<std::ptrdiff_t>(place))->first;
+}
+
+// A member given twice keeps its first place and takes the last value: the
+// members sorted by the hash of their names meet their repeats, and only
+// then are names compared.
+void MergeRepeatedMembers(Json& object) {
+  Members& members = object.get_ref<Members&>();
+  std::vector<std::pair<size_t, size_t>> byHash;  // (hash of the name, place)
+  byHash.reserve(members.size());
+  for (size_t i = 0; i < members.size(); ++i)
+    byHash.emplace_back(std::hash<std::string>()(NameAt(members, i)), i);
+  std::sort(byHash.begin(), byHash.end());
+  std::vector<bool> dropped(members.size(), false);
+  bool anyDropped = false;
+  for (size_t run = 0; run < byHash.size();) {
+    size_t end = run + 1;
+    while (end < byHash.size() && byHash[end].first == byHash[run].first)
+      ++end;
+    // Within one hash, each first place takes the value of its last repeat.
+    for (size_t a = run; a < end; ++a) {
+      const size_t first = byHash[a].second;
+      if (dropped[first])
+        continue;
+      for (size_t b = a + 1; b < end; ++b) {
+        const size_t later = byHash[b].second;
+        if (!dropped[later] && NameAt(members, later) == NameAt(members, first)) {
+          ValueAt(members, first) = std::move(ValueAt(members, later));
+          dropped[later] = anyDropped = true;
+        }
+      }
+    }
+    run = end;
+  }
+  if (!anyDropped)
+    return;
+  Members kept;
+  for (size_t i = 0; i < members.size(); ++i)
+    if (!dropped[i])
+      kept.emplace_back(NameAt(members, i), std::move(ValueAt(members, i)));
+  members = std::move(kept);
+}
 
 // Builds the document from the parser's events. nlohmann's own builder
 // looks for each new member among the ones before it in an ordered object,
@@ -31,16 +81,20 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
   bool string(string_t& value) override { return Add(Json(std::move(value))); }
   bool binary(binary_t& value) override { return Add(Json::binary(std::move(value))); }
   bool start_object(std::size_t) override {
-    open_.push_back(Open{Json::object(), {}, {}});
+    open_.push_back(Open{Json::object(), {}});
     return true;
   }
   bool key(string_t& name) override {
     open_.back().key = std::move(name);
     return true;
   }
-  bool end_object() override { return Close(); }
+  bool end_object() override {
+    if (open_.back().value.size() > kLinearMembers)
+      MergeRepeatedMembers(open_.back().value);
+    return Close();
+  }
   bool start_array(std::size_t) override {
-    open_.push_back(Open{Json::array(), {}, {}});
+    open_.push_back(Open{Json::array(), {}});
     return true;
   }
   bool end_array() override { return Close(); }
@@ -55,8 +109,7 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
  private:
   struct Open {
     Json value;
-    std::string key;                                // the member whose value comes next
-    std::unordered_map<std::string, size_t> index;  // member -> place, for large objects
+    std::string key;  // the member whose value comes next
   };
 
   bool Add(Json value) {
@@ -69,33 +122,17 @@ class DocumentBuilder : public nlohmann::json_sax<Json> {
       parent.value.get_ref<Json::array_t&>().push_back(std::move(value));
       return true;
     }
-    auto& members = parent.value.get_ref<Json::object_t&>();
-    if (auto place = Find(parent)) {
-      (members.begin() + static_cast<std::ptrdiff_t>(*place))->second = std::move(value);
-      return true;
+    Members& members = parent.value.get_ref<Members&>();
+    if (members.size() < kLinearMembers) {
+      for (size_t i = 0; i < members.size(); ++i) {
+        if (NameAt(members, i) == parent.key) {
+          ValueAt(members, i) = std::move(value);
+          return true;
+        }
+      }
     }
-    if (members.size() >= kLinearMembers)
-      parent.index.emplace(parent.key, members.size());
     members.emplace_back(std::move(parent.key), std::move(value));
     return true;
-  }
-
-  // The place of the member named `key` if the object has it already.
-  static std::optional<size_t> Find(Open& parent) {
-    auto& members = parent.value.get_ref<Json::object_t&>();
-    if (members.size() <= kLinearMembers) {
-      for (size_t i = 0; i < members.size(); ++i)
-        if ((members.begin() + static_cast<std::ptrdiff_t>(i))->first == parent.key)
-          return i;
-      if (members.size() == kLinearMembers)  // from now on through the index
-        for (size_t i = 0; i < members.size(); ++i)
-          parent.index.emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
-      return std::nullopt;
-    }
-    auto found = parent.index.find(parent.key);
-    if (found == parent.index.end())
-      return std::nullopt;
-    return found->second;
   }
 
   bool Close() {
