@@ -10,7 +10,8 @@
 #   lib/pkgconfig/    tlmpu.pc
 #   share/doc/tlmpu/  README.md, CHANGELOG.md and docs/*.md (the tool's
 #                     help and messages point here)
-#   share/tlmpu/machines/   the example machine files (examples/machines/)
+#   share/tlmpu/machines/   the example machine files (examples/machines/),
+#                     Linux only, as are the two below
 #   share/man/man1/   tlmpu.1, the tool's manual page
 #   share/bash-completion/completions/tlmpu   the tool's bash completion
 include(GNUInstallDirs)
@@ -54,11 +55,15 @@ if(TARGET tlmpu_cli)
   file(GLOB TLMPU_DOCS ${PROJECT_SOURCE_DIR}/docs/*.md)
   install(FILES ${TLMPU_DOCS} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/machines/
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/tlmpu/machines FILES_MATCHING PATTERN "*.json")
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/tlmpu.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/tools/tlmpu/completion/tlmpu.bash
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tlmpu)
+  if(NOT WIN32)
+    # The simulated machine's files, the manual page and the shell completion
+    # serve the Linux tool; tlmpu.exe runs on the real machine.
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/machines/
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/tlmpu/machines FILES_MATCHING PATTERN "*.json")
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/tlmpu.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/tools/tlmpu/completion/tlmpu.bash
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tlmpu)
+  endif()
 endif()
 
 # The package's target is written out rather than exported: the library's

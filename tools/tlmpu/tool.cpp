@@ -32,7 +32,7 @@ std::string Footer() {
          "\nExit codes: 0 done; 1 an export failed (its PU_ERR_ code is printed); 2 bad command "
          "line;\n3 bad machine file; 4 the port is in use (PU_ERR_PORT_IN_USE); 5 not available "
          "in this build\nor on this system. See " +
-         InstalledDocument("TOOL.md") + " and the tlmpu(1) manual page.";
+         InstalledDocument("TOOL.md") + ".";
 }
 
 void AddCommonOptions(CLI::App& app, CommonOptions& options) {
