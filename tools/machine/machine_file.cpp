@@ -56,7 +56,7 @@ MachineDescription ReadOverflowedText(std::string text, const std::string& sourc
     throw MachineFileError(source, overflow.field, stated);
   text.replace(at, overflow.text.size(), "null");
   try {
-    // Read through to the end, the number's field took it: it is refused all the same.
+    // Should no field refuse the null in its place, the number is refused below.
     ReadDocument(ParseJsonDocument(text, source), source);
   } catch (const NumberOverflow&) {
     throw MachineFileError(source, overflow.field, stated);
