@@ -12,7 +12,7 @@
 #                     help and messages point here)
 #   share/tlmpu/machines/   the example machine files (examples/machines/),
 #                     Linux only, as are the two below
-#   share/man/man1/   tlmpu.1, the tool's manual page
+#   share/man/man1/   tlmpu.1, the tool's manual page (from docs/tlmpu.1.in)
 #   share/bash-completion/completions/tlmpu   the tool's bash completion
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -60,7 +60,7 @@ if(TARGET tlmpu_cli)
     # serve the Linux tool; tlmpu.exe runs on the real machine.
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/machines/
       DESTINATION ${CMAKE_INSTALL_DATADIR}/tlmpu/machines FILES_MATCHING PATTERN "*.json")
-    install(FILES ${PROJECT_SOURCE_DIR}/docs/tlmpu.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_BINARY_DIR}/tlmpu.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${PROJECT_SOURCE_DIR}/tools/tlmpu/completion/tlmpu.bash
       DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tlmpu)
   endif()
