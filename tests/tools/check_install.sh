@@ -14,6 +14,8 @@ fail() {
 }
 
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+# The installed tool's named objects stay in the throw-away tree.
+export TLMPU_SIM_OBJECTS=$prefix/objects
 tool=$prefix/bin/tlmpu
 docs=$prefix/share/doc/tlmpu
 machines=$prefix/share/tlmpu/machines
