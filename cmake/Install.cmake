@@ -8,6 +8,12 @@
 #                     libtlmpu.dll.a and tlmpu.lib (Windows)
 #   lib/cmake/tlmpu/  find_package(tlmpu) gives tlmpu::tlmpu, with a version file
 #   lib/pkgconfig/    tlmpu.pc
+#   share/doc/tlmpu/  README.md, CHANGELOG.md and docs/*.md (the tool's
+#                     help and messages point here)
+#   share/tlmpu/machines/   the example machine files (examples/machines/),
+#                     Linux only, as are the two below
+#   share/man/man1/   tlmpu.1, the tool's manual page (from docs/tlmpu.1.in)
+#   share/bash-completion/completions/tlmpu   the tool's bash completion
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -45,6 +51,19 @@ if(TARGET tlmpu_cli)
     set_target_properties(tlmpu_cli PROPERTIES INSTALL_RPATH $ORIGIN/${TLMPU_BIN_TO_LIB})
   endif()
   install(TARGETS tlmpu_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # What its help and messages point to (tools/tlmpu/installed_files.h).
+  file(GLOB TLMPU_DOCS ${PROJECT_SOURCE_DIR}/docs/*.md)
+  install(FILES ${TLMPU_DOCS} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  if(NOT WIN32)
+    # The simulated machine's files, the manual page and the shell completion
+    # serve the Linux tool; tlmpu.exe runs on the real machine.
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/machines/
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/tlmpu/machines FILES_MATCHING PATTERN "*.json")
+    install(FILES ${PROJECT_BINARY_DIR}/tlmpu.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/tools/tlmpu/completion/tlmpu.bash
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tlmpu)
+  endif()
 endif()
 
 # The package's target is written out rather than exported: the library's

@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
           libpugixml-dev)  # benchmarks only: the XML parser the scanner is measured against
 # Packaging: the consumers built against the installed tree and the archive.
 packages+=(pkgconf zip unzip lld)
+# The tool's manual page is rendered in the tests (man, troff, col).
+packages+=(man-db groff-base bsdextrautils)
 # Reliability: libFuzzer and the thread sanitizer's runtime for clang, and
 # the coverage report (scripts/coverage.sh).
 packages+=(libclang-rt-14-dev gcovr)

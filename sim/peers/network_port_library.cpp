@@ -40,8 +40,15 @@ LibraryState& State() {
 }
 winsim::ResetHook resetNetworkLibrary([] { State() = LibraryState(); });
 
+// The library's calls, kept as the machine's call log is: only while it is
+// on, and no more of them than it keeps.
 void Log(std::string entry) {
-  State().calls.push_back(std::move(entry));
+  if (!winsim::CallLogEnabled())
+    return;
+  auto& calls = State().calls;
+  if (calls.size() >= winsim::kMaxCallLogEntries)
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2));
+  calls.push_back(std::move(entry));
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ NetworkPort& AttachNetworkPrinter(const std::string& portName);
 // The calls into the library, in order, for example "InitializeVKNPAP",
 // "openPort TLVKNP_A options=0", "writePort TLVKNP_A 4096" or
 // "UninitializeVKNPAP loaded=1" (the module's load count at that moment).
+// Recorded while the machine's call log is on (winsim::EnableCallLog).
 std::vector<std::string> NetworkLibraryCalls();
 void ClearNetworkLibraryCalls();
 // The argument of the last InitializeVKNPAP call.

@@ -62,8 +62,15 @@ std::string Hex(uintptr_t value) {
   return text;
 }
 
+// The monitor's calls, kept as the machine's call log is: only while it is
+// on, and no more of them than it keeps.
 void Log(PortMonitor monitor, std::string entry) {
-  Of(monitor).calls.push_back(std::move(entry));
+  if (!winsim::CallLogEnabled())
+    return;
+  auto& calls = Of(monitor).calls;
+  if (calls.size() >= winsim::kMaxCallLogEntries)
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(calls.size() / 2));
+  calls.push_back(std::move(entry));
 }
 
 }  // namespace

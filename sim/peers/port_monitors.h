@@ -108,6 +108,7 @@ MonitorPort& AttachMonitorPrinter(PortMonitor monitor, const std::string& portNa
 
 // The calls the library made into the monitor, in order, for example
 // "OpenPort USBPRN01" or "GetPrinterDataFromPort USBPRN01 17 in=none out=4095".
+// Recorded while the machine's call log is on (winsim::EnableCallLog).
 std::vector<std::string> MonitorCalls(PortMonitor monitor);
 void ClearMonitorCalls();
 // Ports of the monitor that are open now.

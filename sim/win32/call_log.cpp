@@ -1,6 +1,10 @@
 // The call log, and the count of reported deadlocks.
+//
+// The log is off until someone asks for it (a test that reads it), so a
+// long-running simulated machine does not grow with every call; when on, it
+// keeps the newest kMaxCallLogEntries entries.
 #include <cstdio>
-#include <vector>
+#include <deque>
 
 #include "machine.h"
 #include "sim_internal.h"
@@ -8,14 +12,20 @@
 namespace winsim {
 namespace {
 struct CallLogState {
-  bool enabled = true;
-  std::vector<std::string> entries;
+  bool enabled = false;
+  std::deque<std::string> entries;
+  uint64_t dropped = 0;
 };
 CallLogState& State() {
   static CallLogState state;
   return state;
 }
-ResetHook resetCallLog([] { State() = CallLogState(); });
+// Whether the log is on is the test's choice and survives a reset, as the
+// named-object root does; the entries do not.
+ResetHook resetCallLog([] {
+  State().entries.clear();
+  State().dropped = 0;
+});
 
 // Survives resets and the log being off or cleared, so no deadlock goes unseen.
 uint64_t deadlocks = 0;
@@ -34,10 +44,15 @@ uint64_t DeadlocksReported() {
 
 void LogCall(const char* function, const std::string& arguments) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  if (!State().enabled)
+  CallLogState& state = State();
+  if (!state.enabled)
     return;
-  State().entries.push_back(arguments.empty() ? std::string(function)
-                                              : std::string(function) + " " + arguments);
+  if (state.entries.size() >= kMaxCallLogEntries) {
+    state.entries.pop_front();
+    ++state.dropped;
+  }
+  state.entries.push_back(arguments.empty() ? std::string(function)
+                                            : std::string(function) + " " + arguments);
 }
 
 bool CallLogEnabled() {
@@ -58,7 +73,7 @@ void EnableCallLog(bool enabled) {
 
 std::vector<std::string> CallLog() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  return State().entries;
+  return std::vector<std::string>(State().entries.begin(), State().entries.end());
 }
 
 size_t CallCount(const std::string& function) {
@@ -71,9 +86,15 @@ size_t CallCount(const std::string& function) {
   return count;
 }
 
+uint64_t CallLogDropped() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  return State().dropped;
+}
+
 void ClearCallLog() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   State().entries.clear();
+  State().dropped = 0;
 }
 
 }  // namespace winsim

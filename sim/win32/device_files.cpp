@@ -161,6 +161,7 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD shareMode,
   file->access = access;
   file->share = shareMode;
   file->overlappedIo = (flags & FILE_FLAG_OVERLAPPED) != 0;
+  LiveFiles();  // the list keeps no closed file, however many were opened
   State().files.push_back(file);
   ++State().opens[key];
   SetLastError(ERROR_SUCCESS);

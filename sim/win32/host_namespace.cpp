@@ -25,11 +25,23 @@ constexpr size_t kMaxPath = 260;  // MAX_PATH
 constexpr size_t kMaxEncodedName = 200;
 constexpr size_t kKeptOfLongName = 160;
 
-std::string DefaultRoot() {
+const char* ConfiguredRoot() {
   const char* configured = std::getenv("TLMPU_SIM_OBJECTS");
-  if (configured != nullptr && configured[0] != '\0')
+  return configured != nullptr && configured[0] != '\0' ? configured : nullptr;
+}
+
+// Where the roots of this user's simulated machines go: the temporary
+// directory ($TMPDIR, else /tmp).
+std::string UserBase() {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/tlmpu-sim-" +
+         std::to_string(getuid());
+}
+
+std::string DefaultRoot() {
+  if (const char* configured = ConfiguredRoot())
     return configured;
-  return "/tmp/tlmpu-sim-" + std::to_string(getuid());
+  return UserBase();
 }
 
 struct NamespaceState {
@@ -106,6 +118,13 @@ bool TakeExclusiveIfUnheld(int fd) {
 void SetNamedObjectRoot(const std::string& directory) {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   State().root = directory.empty() ? DefaultRoot() : directory;
+}
+
+std::string UseMachineNamedObjectRoot(const std::string& machine) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  State().root = ConfiguredRoot() != nullptr ? ConfiguredRoot()
+                                             : UserBase() + "-machine-" + EncodeName(machine);
+  return State().root;
 }
 
 std::string NamedObjectRoot() {

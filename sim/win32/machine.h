@@ -90,10 +90,16 @@ int TotalModuleLoads();                            // sum over all modules
 
 // ---- call log (call_log.cpp): one entry per Win32 call the library made,
 // "Name arg,arg"; a call the fault switch failed is followed by
-// "fault Name error", a wait that could never end by "deadlock"
+// "fault Name error", a wait that could never end by "deadlock". Off until
+// turned on (a test that reads it does); a reset empties it and keeps it on
+// or off. It keeps the newest
+// kMaxCallLogEntries entries; CallLogDropped() counts the older ones let go.
+// The peers' call lists (NetworkLibraryCalls, MonitorCalls) follow it.
+inline constexpr size_t kMaxCallLogEntries = 1u << 20;
 void EnableCallLog(bool enabled);
 std::vector<std::string> CallLog();
 size_t CallCount(const std::string& function);
+uint64_t CallLogDropped();
 void ClearCallLog();
 // Waits reported as deadlocks since the process started: never reset, so a
 // test compares the count before and after (the test listener does).
@@ -160,9 +166,16 @@ BOOL WINAPI SimSetupDiGetDeviceInterfaceDetailA(HDEVINFO list,
 // "Local\" or without a prefix in the current session's.
 
 // Root of all namespaces. The default is $TLMPU_SIM_OBJECTS if set, else
-// /tmp/tlmpu-sim-<uid>; an empty `directory` restores it. A reset keeps it.
+// $TMPDIR/tlmpu-sim-<uid> (TMPDIR defaults to /tmp); an empty `directory`
+// restores it. A reset keeps it.
 void SetNamedObjectRoot(const std::string& directory);
 std::string NamedObjectRoot();
+// Gives the simulated machine called `machine` a root of its own, so that
+// processes of different machines never see each other's objects and
+// processes of one machine share them: $TMPDIR/tlmpu-sim-<uid>-machine-<the
+// name, encoded>. $TLMPU_SIM_OBJECTS, when set, is the root of every machine.
+// Returns the root.
+std::string UseMachineNamedObjectRoot(const std::string& machine);
 // Points the root at a new empty directory that this process removes, with
 // everything in it, when it exits. Creates it on the first call and returns
 // the same one on every later call. Test processes use it so that they never

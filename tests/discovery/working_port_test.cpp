@@ -55,7 +55,7 @@ UsbPrinterInterface Interface(uint32_t port, std::optional<std::string> vidPid =
   return device;
 }
 
-class WorkingPortTest : public SpoolerMachineTest {
+class WorkingPortTest : public WithCallLog<SpoolerMachineTest> {
  protected:
   void ExpectListed(const Search& run, const std::string& text) {
     EXPECT_EQ(run.result, 1u);

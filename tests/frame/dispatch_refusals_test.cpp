@@ -200,7 +200,7 @@ const RefusalCase kCases[] = {
      PU_ERR_UNSUPPORTED_PLATFORM, [](const Buffers& b) { return b.Zeroed(8); }},
 };
 
-class DispatchRefusalsTest : public SimMachineTest {};
+class DispatchRefusalsTest : public CallLogTest {};
 
 TEST_F(DispatchRefusalsTest, EveryRefusal) {
   for (const auto& c : kCases) {

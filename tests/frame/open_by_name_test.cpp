@@ -50,7 +50,7 @@ HandleContents ContentsOf(const PortHandle* handle) {
           info->Priority};
 }
 
-class OpenByNameTest : public SpoolerMachineTest {
+class OpenByNameTest : public WithCallLog<SpoolerMachineTest> {
  protected:
   // A failed open: null, the code as the thread's last error, nothing left.
   void ExpectRefused(PortHandle* handle, uint32_t code) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-using tlmpu_test::SimMachineTest;
+using tlmpu_test::CallLogTest;
 
 struct VersionCase {
   const char* system;
@@ -39,7 +39,7 @@ TEST(PlatformGeneration, DerivedFromVersionFirstMatchWins) {
   }
 }
 
-class OpenPortTest : public SimMachineTest {};
+class OpenPortTest : public CallLogTest {};
 
 TEST_F(OpenPortTest, HandleCreationOnEverySystem) {
   for (const auto& c : kVersions) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "printer/core/bounded_records.h"
 #include "printer/core/printer_core.h"
 #include "printer/core/scripted_replies.h"
 #include "printer_core/manual_host.h"
@@ -67,6 +68,37 @@ TEST(PrinterCore, ChunksAndEmptyRepliesAreSeparateReads) {
   printer.ClearReplies();
   host.now += 10;
   EXPECT_FALSE(printer.ReadReady()) << "clearing forgets scheduled replies too";
+}
+
+// What reached the printer is kept within bounds, the newest of it, and not
+// at all when the printer keeps no records; its engine answers all the same.
+TEST(PrinterCore, RecordsAreBoundedAndMayBeOff) {
+  ManualHost host;
+  PrinterCore printer(host);
+  auto script = std::make_shared<simprinter::ScriptedReplies>();
+  script->Add({"ping", {'p', 'o', 'n', 'g'}, false, 0, 0});
+  printer.SetProtocol(script);
+  auto write = [&](const std::string& text) {
+    printer.TakeWrite(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  for (size_t i = 0; i <= simprinter::kMaxRecordedWrites; ++i)
+    write(std::to_string(i % 10));
+  write("last");
+  EXPECT_LE(printer.Writes().size(), simprinter::kMaxRecordedWrites);
+  EXPECT_GE(printer.Writes().size(), simprinter::kMaxRecordedWrites / 2);
+  EXPECT_EQ(printer.Writes().back(), Bytes({'l', 'a', 's', 't'}));
+  const std::string received = printer.ReceivedText();
+  EXPECT_EQ(received.substr(received.size() - 5), "6last") << "the newest bytes, in order";
+
+  EXPECT_TRUE(printer.KeepsRecords());
+  printer.KeepRecords(false);
+  EXPECT_TRUE(printer.Writes().empty()) << "what was kept goes";
+  write("a ping");
+  printer.TakeVendorSet({0x71, 0, 0});
+  EXPECT_TRUE(printer.Writes().empty());
+  EXPECT_TRUE(printer.Received().empty());
+  EXPECT_TRUE(printer.VendorSets().empty());
+  EXPECT_EQ(ReadOnce(printer), "pong");
 }
 
 // The engine runs under the printer's lock and answers through the core.

@@ -86,6 +86,12 @@ TEST(ZuzaEngine, ParsesFramesAndAnswersFromItsFields) {
   Write(printer, std::string("plain data"));
   EXPECT_EQ(zuza->MalformedFrames(), 3u);
   EXPECT_TRUE(Replies(printer).empty());
+
+  // A printer that keeps no records: the engine answers and logs nothing.
+  printer.KeepRecords(false);
+  Write(printer, Frame("MID"));
+  EXPECT_EQ(Replies(printer).size(), 1u);
+  EXPECT_TRUE(zuza->Commands().empty());
 }
 
 TEST(ZuzaEngine, MisbehavesForTheRequestsItWasToldOf) {

@@ -20,10 +20,10 @@ namespace tlmpu_test {
 inline constexpr const char* kZuzaPrinterId = "MFG:Talvo;CMD:ZUZA,VKL;MDL:Virtual Printer;";
 inline constexpr const char* kIvecPrinterId = "MFG:Talvo;CMD:ZUZA,IVEC,VKL;MDL:Virtual Printer;";
 
-class UsbExchangeTest : public SimMachineTest {
+class UsbExchangeTest : public CallLogTest {
  protected:
   void SetUp() override {
-    SimMachineTest::SetUp();
+    CallLogTest::SetUp();
     printer_ = &simprinter::AttachUsbPrinter(1);
   }
   void TearDown() override {

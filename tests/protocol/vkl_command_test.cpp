@@ -29,10 +29,10 @@ Bytes ExpectedFrame(const std::string& text) {
   return frame;
 }
 
-class VklCommandTest : public tlmpu_test::SimMachineTest {
+class VklCommandTest : public tlmpu_test::CallLogTest {
  protected:
   void SetUp() override {
-    SimMachineTest::SetUp();
+    tlmpu_test::CallLogTest::SetUp();
     printer_ = &simprinter::AttachUsbPrinter(1);
     handle_ = puOpenPort("USB001", 0);
     ASSERT_NE(handle_, nullptr) << std::hex << GetLastError();
@@ -89,7 +89,7 @@ TEST_F(VklCommandTest, AFailedWriteRefreshesThePortAndReportsTheTransportsCode) 
 
 // A monitor may write less than it was given and still succeed: a block
 // without its end line is not a sent command.
-class VklShortWriteTest : public tlmpu_test::SimMachineTest {};
+class VklShortWriteTest : public tlmpu_test::CallLogTest {};
 
 TEST_F(VklShortWriteTest, APartlyTakenFrameFailsAndRefreshesThePort) {
   tlmpu_test::UseSystem(tlmpu_test::System::k9x);

@@ -16,12 +16,12 @@
 namespace {
 
 using simprinter::IoTiming;
-using tlmpu_test::SimMachineTest;
+using tlmpu_test::CallLogTest;
 
-class PortLockReleaseTest : public SimMachineTest {
+class PortLockReleaseTest : public CallLogTest {
  protected:
   void SetUp() override {
-    SimMachineTest::SetUp();
+    CallLogTest::SetUp();
     printer_ = &simprinter::AttachUsbPrinter(1);
   }
   simprinter::UsbPrinter* printer_ = nullptr;

@@ -11,9 +11,9 @@
 
 namespace {
 
-using tlmpu_test::SimMachineTest;
+using tlmpu_test::CallLogTest;
 
-class FaultSwitchTest : public SimMachineTest {};
+class FaultSwitchTest : public CallLogTest {};
 
 TEST_F(FaultSwitchTest, TheNthCallFailsOnceWithTheDocumentedError) {
   SetLastError(0);

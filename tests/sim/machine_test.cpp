@@ -2,15 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/sim_fixture.h"
 #include "win32/machine.h"
 
 namespace {
 
-using tlmpu_test::SimMachineTest;
+using tlmpu_test::CallLogTest;
 
-class MachineTest : public SimMachineTest {};
+class MachineTest : public CallLogTest {};
 
 int Answer() {
   return 42;
@@ -133,6 +134,28 @@ TEST_F(MachineTest, EventWaitsRunOnTheVirtualClock) {
   EXPECT_EQ(winsim::CallCount("deadlock"), 1u);
   CloseHandle(event);
   ExpectNothingLeftBehind();
+}
+
+// The call log holds what a test asked for and no more: nothing while off,
+// the newest entries once it is full; a reset empties it and keeps it on.
+TEST_F(MachineTest, TheCallLogIsKeptOnlyOnDemandAndWithinBounds) {
+  winsim::EnableCallLog(false);
+  lstrcmpA("a", "b");
+  EXPECT_TRUE(winsim::CallLog().empty());
+  winsim::EnableCallLog(true);
+  CharUpperA(nullptr);
+  winsim::ResetMachine();
+  EXPECT_TRUE(winsim::CallLog().empty()) << "a reset empties it";
+  lstrcmpA("a", "b");
+  EXPECT_EQ(winsim::CallLog(), std::vector<std::string>{"lstrcmpA"}) << "and keeps it on";
+
+  winsim::ClearCallLog();
+  CharUpperA(nullptr);
+  for (size_t i = 1; i < winsim::kMaxCallLogEntries + 2; ++i)
+    lstrcmpA("a", "b");
+  EXPECT_EQ(winsim::CallLog().size(), winsim::kMaxCallLogEntries);
+  EXPECT_EQ(winsim::CallLogDropped(), 2u);
+  EXPECT_EQ(winsim::CallCount("CharUpperA"), 0u) << "the oldest entries go first";
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 using simprinter::Bytes;
 using simprinter::UsbPrinter;
-using tlmpu_test::SimMachineTest;
+using tlmpu_test::CallLogTest;
 using winsim::IoTiming;
 
 constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
@@ -72,10 +72,10 @@ std::string Hex(DWORD code) {
   return text;
 }
 
-class UsbDriverTest : public SimMachineTest {
+class UsbDriverTest : public CallLogTest {
  protected:
   void SetUp() override {
-    SimMachineTest::SetUp();
+    CallLogTest::SetUp();
     printer_ = &simprinter::AttachUsbPrinter(1);
   }
   UsbPrinter* printer_ = nullptr;

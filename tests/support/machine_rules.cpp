@@ -23,6 +23,8 @@ void MachineRulesListener::OnTestProgramStart(const ::testing::UnitTest&) {
 void MachineRulesListener::OnTestStart(const ::testing::TestInfo&) {
   deadlocksAtStart = winsim::DeadlocksReported();
   expectedDeadlocks = 0;
+  // Off unless the test's fixture asks for it (WithCallLog).
+  winsim::EnableCallLog(false);
 }
 
 // Runs before the result printer's OnTestEnd, so these failures are the test's.

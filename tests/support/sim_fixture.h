@@ -46,4 +46,17 @@ class SimMachineTest : public ::testing::Test {
   MachineSnapshot baseline_{};
 };
 
+// A test that reads the call log (and the peers' call lists). The log is off
+// after every reset, so that a machine nobody reads back does not grow with
+// its calls; such a suite turns it on from the start.
+template <class Base>
+class WithCallLog : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    winsim::EnableCallLog(true);
+  }
+};
+using CallLogTest = WithCallLog<SimMachineTest>;
+
 }  // namespace tlmpu_test

@@ -122,7 +122,9 @@ TEST(MachineFilesTest, ABadFileNamesTheFileTheFieldAndWhatWasExpected) {
     std::string expected = "bad machine file " + file + ": " + c.message;
     EXPECT_NE(result.err.find(expected), std::string::npos)
         << c.what << "\nexpected: " << expected << "\ngot: " << result.err;
-    EXPECT_NE(result.err.find("docs/MACHINE_FILES.md"), std::string::npos) << c.what;
+    EXPECT_NE(result.err.find("share/doc/tlmpu/MACHINE_FILES.md describes machine files"),
+              std::string::npos)
+        << c.what;
   }
 }
 

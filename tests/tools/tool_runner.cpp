@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,23 @@ const std::string& PrivateDirectory() {
   return *directory;
 }
 
+// This process's environment with `changes` made.
+std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes) {
+  std::vector<std::string> result;
+  auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    bool changed = false;
+    for (const std::string& change : changes)
+      changed = changed || name(change) == name(*entry);
+    if (!changed)
+      result.emplace_back(*entry);
+  }
+  for (const std::string& change : changes)
+    if (change.find('=') != std::string::npos)
+      result.push_back(change);
+  return result;
+}
+
 void ReadAll(int outFd, int errFd, std::string& out, std::string& err) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
@@ -62,7 +80,8 @@ void ReadAll(int outFd, int errFd, std::string& out, std::string& err) {
 
 }  // namespace
 
-BackgroundTool::BackgroundTool(const std::vector<std::string>& args) {
+BackgroundTool::BackgroundTool(const std::vector<std::string>& args,
+                               const EnvironmentChanges& changes) {
   PrivateDirectory();
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
@@ -77,8 +96,13 @@ BackgroundTool::BackgroundTool(const std::vector<std::string>& args) {
   for (std::string& arg : command)
     argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = ChangedEnvironment(changes);
+  std::vector<char*> envp;
+  for (std::string& entry : environment)
+    envp.push_back(entry.data());
+  envp.push_back(nullptr);
   started_ = NowSeconds();
-  int status = posix_spawn(&pid_, TLMPU_TOOL, &actions, nullptr, argv.data(), environ);
+  int status = posix_spawn(&pid_, TLMPU_TOOL, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -98,8 +122,10 @@ ToolResult BackgroundTool::Wait() {
   waited_ = true;
   ReadAll(outFd_, errFd_, result_.out, result_.err);
   int status = 0;
-  waitpid(pid_, &status, 0);
+  rusage usage{};
+  wait4(pid_, &status, 0, &usage);
   result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result_.maxResidentKb = usage.ru_maxrss;
   result_.seconds = NowSeconds() - started_;
   return result_;
 }
@@ -115,9 +141,13 @@ bool BackgroundTool::WaitForError(const std::string& text) {
   return true;
 }
 
-ToolResult RunTool(const std::vector<std::string>& args) {
-  BackgroundTool run(args);
+ToolResult RunTool(const std::vector<std::string>& args, const EnvironmentChanges& changes) {
+  BackgroundTool run(args, changes);
   return run.Wait();
+}
+
+std::string TempDirectory() {
+  return PrivateDirectory();
 }
 
 std::string ExamplesDirectory() {

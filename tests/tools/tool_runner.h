@@ -16,16 +16,22 @@ struct ToolResult {
   int exitCode = -1;  // -1: killed by a signal
   std::string out;
   std::string err;
-  double seconds = 0;  // real time the run took
+  double seconds = 0;      // real time the run took
+  long maxResidentKb = 0;  // the run's peak resident memory
 };
 
+// Changes to the run's environment: "NAME=value" sets NAME, a bare "NAME"
+// removes it.
+using EnvironmentChanges = std::vector<std::string>;
+
 // Runs `tlmpu args...` to its end.
-ToolResult RunTool(const std::vector<std::string>& args);
+ToolResult RunTool(const std::vector<std::string>& args, const EnvironmentChanges& changes = {});
 
 // A run in the background, for two processes at once.
 class BackgroundTool {
  public:
-  explicit BackgroundTool(const std::vector<std::string>& args);
+  explicit BackgroundTool(const std::vector<std::string>& args,
+                          const EnvironmentChanges& changes = {});
   ~BackgroundTool();  // waits for the end
   BackgroundTool(const BackgroundTool&) = delete;
   BackgroundTool& operator=(const BackgroundTool&) = delete;
@@ -42,6 +48,9 @@ class BackgroundTool {
   bool waited_ = false;
   ToolResult result_;
 };
+
+// This test process's temporary directory, removed at exit.
+std::string TempDirectory();
 
 // The directory of the example machine files.
 std::string ExamplesDirectory();

@@ -13,7 +13,7 @@
 
 namespace {
 
-using tlmpu_test::SimMachineTest;
+using tlmpu_test::CallLogTest;
 using winsim::UsbPrinterInterface;
 
 UsbPrinterInterface Printer(uint32_t port, std::string path, std::optional<std::string> vidPid,
@@ -26,7 +26,7 @@ UsbPrinterInterface Printer(uint32_t port, std::string path, std::optional<std::
   return device;
 }
 
-class DeviceLookupTest : public SimMachineTest {
+class DeviceLookupTest : public CallLogTest {
  protected:
   // The path found for `portName`, or "(none)"; the handle is destroyed after.
   std::string Lookup(const char* portName) {
@@ -201,7 +201,7 @@ TEST_F(DeviceLookupTest, BindAndUnbindRefuseNullHandle) {
   EXPECT_EQ(GetLastError(), PU_ERR_INVALID_ARGUMENT);
 }
 
-class SystemLibraryTest : public SimMachineTest {};
+class SystemLibraryTest : public CallLogTest {};
 
 TEST_F(SystemLibraryTest, LoadsByFullPathFromTheSystemDirectory) {
   winsim::RegisterModule("vidirav.dll", {});

@@ -28,10 +28,10 @@ using Calls = std::vector<std::string>;
 constexpr PortMonitor kVidirav = PortMonitor::kVidirav;
 constexpr PortMonitor kViRuzEza = PortMonitor::kViRuzEza;
 
-class MonitorPortTest : public SimMachineTest {
+class MonitorPortTest : public CallLogTest {
  protected:
   void SetUp() override {
-    SimMachineTest::SetUp();
+    CallLogTest::SetUp();
     FreshMachine();
   }
   void TearDown() override {

@@ -22,10 +22,10 @@ using Calls = std::vector<std::string>;
 
 constexpr ULONG_PTR kWord = sizeof(ULONG_PTR);
 
-class NetworkBindingTest : public SimMachineTest {
+class NetworkBindingTest : public CallLogTest {
  protected:
   void SetUp() override {
-    SimMachineTest::SetUp();
+    CallLogTest::SetUp();
     FreshMachine();
   }
   void FreshMachine(const NetworkLibraryBuild& build = {}) {

@@ -27,10 +27,10 @@ using Calls = std::vector<std::string>;
 constexpr uint32_t kNetwork = PU_OPEN_ALLOW_NETWORK;
 constexpr uint32_t kChecked = PU_OPEN_ALLOW_NETWORK | PU_OPEN_CHECK_STATUS;
 
-class NetworkPortTest : public SimMachineTest {
+class NetworkPortTest : public CallLogTest {
  protected:
   void SetUp() override {
-    SimMachineTest::SetUp();
+    CallLogTest::SetUp();
     FreshMachine();
   }
   void TearDown() override {

@@ -37,7 +37,7 @@ Misbehaviour Late(uint32_t delayMs) {
 
 constexpr const char* kZuzaPrinterId = "MFG:Talvo;CMD:ZUZA,VKL;MDL:Virtual Printer;STA:10;";
 
-class PeerStatusQueryTest : public SimMachineTest {
+class PeerStatusQueryTest : public CallLogTest {
  protected:
   void TearDown() override {
     if (handle_ != nullptr) {

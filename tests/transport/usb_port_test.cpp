@@ -23,10 +23,10 @@ using simprinter::Bytes;
 using simprinter::IoTiming;
 using simprinter::UsbPrinter;
 
-class UsbPortTest : public SimMachineTest {
+class UsbPortTest : public CallLogTest {
  protected:
   void SetUp() override {
-    SimMachineTest::SetUp();
+    CallLogTest::SetUp();
     printer_ = &simprinter::AttachUsbPrinter(1);
   }
   void TearDown() override {

@@ -127,6 +127,9 @@ Engine MakeEngine(const PrinterDescription& printer) {
 
 // What every printer has, whatever its transport.
 Engine ConfigureCore(PrinterCore& core, const PrinterDescription& printer) {
+  // Nobody reads back what reached a machine file's printer: a session
+  // polling it for days keeps nothing of it.
+  core.KeepRecords(false);
   core.SetDeviceId(printer.deviceId);
   core.SetStatus({printer.portStatus});
   core.SetReplyChunkSize(printer.misbehaviour.replyChunkBytes);

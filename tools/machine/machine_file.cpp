@@ -1,10 +1,12 @@
 #include "machine_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "json_document.h"
 #include "machine_values.h"
 
 namespace simmachine {
@@ -40,17 +42,39 @@ void CheckDistinctPorts(const Field& printers, const MachineDescription& machine
   }
 }
 
-}  // namespace
+MachineDescription ReadDocument(const Json& document, const std::string& source);
 
-MachineDescription ParseMachineText(const std::string& text, const std::string& source) {
-  Json document;
+// A number too large for a double is refused where it stands, with what the
+// field expects: the text is read once more with null in its place, and
+// the field's complaint names the number as written.
+MachineDescription ReadOverflowedText(std::string text, const std::string& source,
+                                      const NumberOverflow& overflow) {
+  const std::string stated =
+      "expected a number a machine file can hold, found " + overflow.text + " (too large)";
+  size_t at = text.rfind(overflow.text, overflow.end);
+  if (at == std::string::npos)
+    throw MachineFileError(source, overflow.field, stated);
+  text.replace(at, overflow.text.size(), "null");
   try {
-    document = Json::parse(text);
-    if (!document.is_object())
-      throw MachineFileError(source, "", "expected a JSON object {\"machine\": ...}");
-  } catch (const Json::parse_error& error) {
-    throw MachineFileError(source, "", "not valid JSON: " + JsonErrorText(error.what()));
+    // Should no field refuse the null in its place, the number is refused below.
+    ReadDocument(ParseJsonDocument(text, source), source);
+  } catch (const NumberOverflow&) {
+    throw MachineFileError(source, overflow.field, stated);
+  } catch (const MachineFileError& error) {
+    const std::string foundNull = "found null";
+    std::string problem = error.problem();
+    if (error.field() != overflow.field || problem.size() < foundNull.size() ||
+        problem.compare(problem.size() - foundNull.size(), foundNull.size(), foundNull) != 0)
+      throw;
+    problem.replace(problem.size() - foundNull.size(), foundNull.size(), "found " + overflow.text);
+    throw MachineFileError(source, error.field(), problem);
   }
+  throw MachineFileError(source, overflow.field, stated);
+}
+
+MachineDescription ReadDocument(const Json& document, const std::string& source) {
+  if (!document.is_object())
+    throw MachineFileError(source, "", "expected a JSON object {\"machine\": ...}");
   Field root(document, source, "");
   root.RequireObject({"machine", "description", "windows", "printers", "spoolerPorts"});
   Field format = root.Member("machine");
@@ -75,12 +99,28 @@ MachineDescription ParseMachineText(const std::string& text, const std::string& 
   }
   if (root.Has("spoolerPorts"))
     root.Member("spoolerPorts").ForEach([&](const Field& item) {
-      machine.spoolerPorts.push_back(item.String());
+      machine.spoolerPorts.push_back(item.NameText("a port name"));
     });
   return machine;
 }
 
+}  // namespace
+
+MachineDescription ParseMachineText(const std::string& text, const std::string& source) {
+  try {
+    return ReadDocument(ParseJsonDocument(text, source), source);
+  } catch (const NumberOverflow& overflow) {
+    return ReadOverflowedText(text, source, overflow);
+  } catch (const Json::exception& error) {
+    // Whatever else the JSON library refuses is the file's fault too.
+    throw MachineFileError(source, "", JsonErrorText(error.what()));
+  }
+}
+
 MachineDescription ReadMachineFile(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored))
+    throw MachineFileError(path, "", "is a directory; expected a machine file (JSON)");
   std::ifstream file(path, std::ios::binary);
   if (!file)
     throw MachineFileError(path, "", "cannot be opened for reading");

@@ -23,12 +23,17 @@ std::string Describe(const Json* value) {
       return "a list";
     case Json::value_t::string: {
       std::string text = value->get<std::string>();
-      if (text.size() > kShownTextLength)
-        text = text.substr(0, kShownTextLength) + "...";
-      return Json(text).dump();
+      if (text.size() > kShownTextLength) {
+        // Cut before a character, never inside one of its UTF-8 bytes.
+        size_t cut = kShownTextLength;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+          --cut;
+        text = text.substr(0, cut) + "...";
+      }
+      return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
     }
     default:
-      return value->dump();
+      return value->dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 }
 
@@ -94,6 +99,10 @@ Field Field::Member(const std::string& name) const {
   return Field(value_->at(name), file_, MemberPath(name));
 }
 
+Field Field::At(const std::string& name, const Json& value) const {
+  return Field(value, file_, MemberPath(name));
+}
+
 Field Field::Item(size_t index) const {
   return Field(value_->at(index), file_, path_ + "[" + std::to_string(index) + "]");
 }
@@ -130,6 +139,13 @@ std::string Field::String() const {
   if (value_ == nullptr || !value_->is_string())
     Fail("text in double quotes");
   return value_->get<std::string>();
+}
+
+std::string Field::NameText(const std::string& what) const {
+  std::string text = String();
+  if (text.find('\0') != std::string::npos)
+    Fail(what + " without a NUL character (\\u0000)");
+  return text;
 }
 
 bool Field::Bool() const {
@@ -198,6 +214,8 @@ std::string Field::PortName(PortKind* kind) const {
   if (value_ == nullptr || !value_->is_string())
     Fail(expected);
   std::string name = value_->get<std::string>();
+  if (name.find('\0') != std::string::npos)
+    Fail(std::string(expected) + ", without a NUL character (\\u0000)");
   auto numbered = [&](const char* prefix, int digits, int low, int high) {
     size_t length = std::strlen(prefix);
     if (name.size() != length + static_cast<size_t>(digits) || name.rfind(prefix, 0) != 0 ||
@@ -229,7 +247,7 @@ std::string Field::DeviceId() const {
     Fail(expected);
   std::string text;
   for (const auto& [key, member] : value_->items()) {
-    Field field = Member(key);
+    Field field = At(key, member);
     std::string value;
     if (member.is_array()) {
       field.ForEach([&](const Field& item) {
@@ -305,7 +323,7 @@ Misbehaviour Field::Misbehaviours() const {
     if (!failures.value_->is_object())
       failures.Fail("an object such as {\"status\": \"ERROR_GEN_FAILURE\"}");
     for (const auto& [key, member] : failures.value_->items()) {
-      Field failure = failures.Member(key);
+      Field failure = failures.At(key, member);
       const NamedCode* control = nullptr;
       for (const NamedCode& named : kControls)
         if (key == named.name)
@@ -334,11 +352,11 @@ Misbehaviour Field::Misbehaviours() const {
 SpoolerEntry Field::Spooler() const {
   RequireObject({"name", "port", "bidi", "offline"});
   SpoolerEntry entry;
-  entry.name = Member("name").String();
+  entry.name = Member("name").NameText("the printer's name in the spooler");
   if (entry.name.empty())
     Member("name").Fail("the printer's name in the spooler, not empty");
   if (Has("port"))
-    entry.port = Member("port").String();
+    entry.port = Member("port").NameText("a port name");
   if (Has("bidi"))
     entry.bidi = Member("bidi").Bool();
   if (Has("offline"))
@@ -354,7 +372,7 @@ std::vector<std::pair<std::string, std::string>> Field::TextFields() const {
     if (key.empty() || key.find_first_of(":;") != std::string::npos)
       throw MachineFileError(file_, MemberPath(key),
                              "a field name must not be empty or hold ':' or ';'");
-    fields.emplace_back(key, Member(key).String());
+    fields.emplace_back(key, At(key, member).String());
   }
   return fields;
 }

@@ -31,6 +31,9 @@ class Field {
   void RequireObject(std::initializer_list<const char*> known) const;
 
   std::string String() const;
+  // Text that names something to Windows (a port, a printer): a NUL would
+  // end the name there. `what` says what it names.
+  std::string NameText(const std::string& what) const;
   bool Bool() const;
   // A whole number in [low, high], as a JSON number or a "0x..." string.
   uint32_t Number(uint32_t low, uint32_t high) const;
@@ -56,6 +59,9 @@ class Field {
   Field(const std::string& file, std::string path)
       : value_(nullptr), file_(file), path_(std::move(path)) {}
   std::string MemberPath(const std::string& name) const;
+  // The member `name` whose value is `value`, found while going through the
+  // object's members (looking it up by name again would cost a search).
+  Field At(const std::string& name, const Json& value) const;
 
   const Json* value_;
   const std::string& file_;

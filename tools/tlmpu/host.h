@@ -48,6 +48,9 @@ uint64_t ClockMs();
 bool NamedMutexExists(const std::string& name);
 std::optional<Bytes> ReadSharedPortTable();
 
+// The running program's file, absolute; empty when the system cannot say.
+std::string ProgramFile();
+
 // Holds the session's share guard ("TLMSHARE_MUTEX") for its lifetime, as
 // the library does while it takes or gives back a port, so that a probe sees
 // no port half taken. Without the guard (it cannot be created) the probe

@@ -7,6 +7,7 @@
 
 #include "commands/command.h"
 #include "host.h"
+#include "installed_files.h"
 #include "open_flags.h"
 #include "tlmpu/tlmpu.h"
 #include "tool_context.h"
@@ -30,7 +31,8 @@ std::string Footer() {
          OpenFlagsHelp() +
          "\nExit codes: 0 done; 1 an export failed (its PU_ERR_ code is printed); 2 bad command "
          "line;\n3 bad machine file; 4 the port is in use (PU_ERR_PORT_IN_USE); 5 not available "
-         "in this build\nor on this system. See docs/TOOL.md.";
+         "in this build\nor on this system. See " +
+         InstalledDocument("TOOL.md") + ".";
 }
 
 void AddCommonOptions(CLI::App& app, CommonOptions& options) {
@@ -40,7 +42,8 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
   app.add_flag("--trace", options.trace,
                "Show every transfer on the port as a timestamped hex-and-text dump (stderr)");
   app.add_option("--machine", options.machineFile,
-                 "Run on the simulated machine of this JSON file (docs/MACHINE_FILES.md)");
+                 "Run on the simulated machine of this JSON file (" +
+                     InstalledDocument("MACHINE_FILES.md") + ")");
   app.add_flag("--fast", options.fast, "Run the library's pauses on the virtual clock");
 }
 

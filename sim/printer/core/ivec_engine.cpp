@@ -1,5 +1,7 @@
 #include "printer/core/ivec_engine.h"
 
+#include "printer/core/bounded_records.h"
+
 namespace simprinter {
 namespace {
 constexpr char kOk[] = "OK";
@@ -59,11 +61,12 @@ std::vector<std::string> IvecEngine::Log() const {
 void IvecEngine::OnWrite(PrinterCore& printer, const uint8_t* data, size_t bytes) {
   if (auto zuza = ParseZuzaRequest(data, bytes)) {
     TakeZuza(printer, *zuza);
-    return;
+  } else {
+    std::string_view text(reinterpret_cast<const char*>(data), bytes);
+    if (auto request = ParseIvecRequest(text))
+      TakeRequest(printer, *request);
   }
-  std::string_view text(reinterpret_cast<const char*>(data), bytes);
-  if (auto request = ParseIvecRequest(text))
-    TakeRequest(printer, *request);
+  TrimRecords(printer.KeepsRecords(), log_, kMaxRecordedRequests);
 }
 
 void IvecEngine::OnSoftReset(PrinterCore&) {

@@ -1,5 +1,7 @@
 #include "printer/core/printer_core.h"
 
+#include "printer/core/bounded_records.h"
+
 namespace simprinter {
 
 PrinterCore::PrinterCore(PrinterHost& host) : host_(host) {}
@@ -121,10 +123,26 @@ void PrinterCore::ClearRecords() {
   softResets_ = 0;
 }
 
+void PrinterCore::KeepRecords(bool keep) {
+  HostLock guard(host_);
+  keepRecords_ = keep;
+  if (!keep)
+    ClearRecords();
+}
+
+bool PrinterCore::KeepsRecords() const {
+  HostLock guard(host_);
+  return keepRecords_;
+}
+
 void PrinterCore::TakeWrite(const uint8_t* data, size_t bytes) {
   HostLock guard(host_);
-  received_.insert(received_.end(), data, data + bytes);
-  writes_.emplace_back(data, data + bytes);
+  if (keepRecords_) {
+    received_.insert(received_.end(), data, data + bytes);
+    KeepNewest(received_, kMaxRecordedBytes);
+    writes_.emplace_back(data, data + bytes);
+    KeepNewest(writes_, kMaxRecordedWrites);
+  }
   // The engine may replace itself while it runs.
   if (auto protocol = protocol_)
     protocol->OnWrite(*this, data, bytes);
@@ -161,7 +179,10 @@ void PrinterCore::TakeSoftReset() {
 
 void PrinterCore::TakeVendorSet(const Bytes& input) {
   HostLock guard(host_);
-  vendorSets_.push_back(input);
+  if (keepRecords_) {
+    vendorSets_.push_back(input);
+    KeepNewest(vendorSets_, kMaxRecordedWrites);
+  }
   if (auto protocol = protocol_)
     protocol->OnVendorSet(*this, input);
 }

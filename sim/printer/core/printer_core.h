@@ -91,6 +91,11 @@ class PrinterCore {
   uint32_t SoftResets() const;            // vendor reset requests not included
   // Forgets writes, vendor sets and resets; an attachment adds its own records.
   void ClearRecords();
+  // Whether the records above (and the engines' logs) are kept: yes by
+  // default, within the bounds of bounded_records.h. A machine nobody reads
+  // back (the tool's) keeps none.
+  void KeepRecords(bool keep);
+  bool KeepsRecords() const;
 
   // ---- the transport's side
   void TakeWrite(const uint8_t* data, size_t bytes);
@@ -119,6 +124,7 @@ class PrinterCore {
   std::vector<Bytes> writes_;
   std::vector<Bytes> vendorSets_;
   uint32_t softResets_ = 0;
+  bool keepRecords_ = true;
 };
 
 }  // namespace simprinter

@@ -1,5 +1,7 @@
 #include "printer/core/zuza_engine.h"
 
+#include "printer/core/bounded_records.h"
+
 namespace simprinter {
 
 void ZuzaEngine::SetField(std::string key, std::string value) {
@@ -51,6 +53,7 @@ void ZuzaEngine::OnWrite(PrinterCore& printer, const uint8_t* data, size_t bytes
       return;
     }
     commands_.push_back(request->command);
+    TrimRecords(printer.KeepsRecords(), commands_, kMaxRecordedRequests);
     Answer(printer, request->command);
     data += request->frameBytes;
     bytes -= request->frameBytes;

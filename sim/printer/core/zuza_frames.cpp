@@ -38,23 +38,29 @@ Bytes ZuzaReply(std::string_view text, uint32_t lengthExcess) {
 }
 
 ZuzaFieldTable::ZuzaFieldTable() : lead_(kDefaultZuzaLeadText) {
-  fields_.emplace_back("MID", kDefaultMid);
+  Set("MID", kDefaultMid);
 }
 
+// Found by key, so that a printer of a million fields is set up in linear time.
 void ZuzaFieldTable::Set(std::string key, std::string value) {
-  for (auto& field : fields_) {
-    if (field.first == key) {
-      field.second = std::move(value);
-      return;
-    }
+  auto [place, added] = places_.emplace(key, fields_.size());
+  if (!added) {
+    fields_[place->second].second = std::move(value);
+    return;
   }
   fields_.emplace_back(std::move(key), std::move(value));
 }
 
 void ZuzaFieldTable::Remove(const std::string& key) {
-  fields_.erase(std::remove_if(fields_.begin(), fields_.end(),
-                               [&](const auto& field) { return field.first == key; }),
-                fields_.end());
+  auto place = places_.find(key);
+  if (place == places_.end())
+    return;
+  const size_t removed = place->second;
+  fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(removed));
+  places_.erase(place);
+  for (auto& [name, at] : places_)
+    if (at > removed)
+      --at;
 }
 
 std::string ZuzaFieldTable::ReplyText(std::string_view command) const {

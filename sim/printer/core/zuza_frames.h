@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace simprinter {
@@ -47,6 +48,7 @@ class ZuzaFieldTable {
 
  private:
   std::vector<std::pair<std::string, std::string>> fields_;
+  std::unordered_map<std::string, size_t> places_;  // key -> its place in fields_
   std::string lead_;
 };
 

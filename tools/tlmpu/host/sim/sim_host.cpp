@@ -2,11 +2,13 @@
 // file or the built-in one, the library's pauses take real time unless
 // --fast, and --trace listens to the machine's transfer observers.
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "default_machine.h"
 #include "failure.h"
 #include "host.h"
+#include "installed_files.h"
 #include "machine_builder.h"
 #include "machine_file.h"
 #include "port_mutex_name.h"
@@ -58,6 +60,20 @@ void ListenForTrace(TraceWriter* trace) {
   });
 }
 
+// What names the machine's namespace of named objects: the machine file,
+// however it is reached (its canonical path), so that every process on one
+// file shares the port locks, as processes on one PC do, and processes on
+// different files (or the built-in machine) never meet.
+std::string MachineName(const std::string& machineFile) {
+  if (machineFile.empty())
+    return "built-in";
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(machineFile, error);
+  if (error)
+    path = std::filesystem::absolute(machineFile, error);
+  return "file:" + path.string();
+}
+
 }  // namespace
 
 void PrepareHost(const HostSetup& setup) {
@@ -67,9 +83,10 @@ void PrepareHost(const HostSetup& setup) {
                                             : simmachine::ReadMachineFile(setup.machineFile);
   } catch (const simmachine::MachineFileError& error) {
     throw ToolFailure(kExitMachineFile, std::string("bad machine file ") + error.what(),
-                      "docs/MACHINE_FILES.md describes machine files; examples/machines/ has "
-                      "some to start from");
+                      InstalledDocument("MACHINE_FILES.md") + " describes machine files; " +
+                          InstalledMachinesDirectory() + " has some to start from");
   }
+  winsim::UseMachineNamedObjectRoot(MachineName(setup.machineFile));
   Machine() = simmachine::BuildMachine(description);
   if (!setup.fast) {
     // Whatever moves the virtual clock (a pause, a wait for the printer)
@@ -100,6 +117,12 @@ void Pause(uint32_t milliseconds) {
 
 uint64_t ClockMs() {
   return winsim::Now();
+}
+
+std::string ProgramFile() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : program.string();
 }
 
 bool NamedMutexExists(const std::string& name) {

@@ -31,6 +31,12 @@ uint32_t LastError() {
   return GetLastError();
 }
 
+std::string ProgramFile() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+}
+
 int32_t LibraryDllGetVersion(PuDllVersionInfo* info) {
   using Export = int32_t(PU_CALL*)(PuDllVersionInfo*);
   HMODULE library = GetModuleHandleA("tlmpu.dll");

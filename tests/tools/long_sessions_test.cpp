@@ -1,0 +1,34 @@
+// A session left running: `watch` polls for as long as it is let, and the
+// tool must not grow with the polls (the simulated machine keeps no log
+// nobody asked for).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tool_runner.h"
+
+namespace {
+
+using tlmpu_tool_test::RunTool;
+using tlmpu_tool_test::ToolResult;
+
+ToolResult Watch(const std::string& port, int polls) {
+  return RunTool({"--fast", "watch", port, "--every", "0.1", "--count", std::to_string(polls)});
+}
+
+// Ten times the polls, on each kind of port of the built-in machine: the
+// peak resident memory stays where it was, give or take what the
+// allocator rounds up (a leak of even 200 bytes a poll would show).
+TEST(LongSessionsTest, WatchDoesNotGrowWithThePolls) {
+  constexpr long kSlackKb = 512;
+  for (const char* port : {"USB001", "TLVKNP_OFFICE"}) {
+    SCOPED_TRACE(port);
+    ToolResult few = Watch(port, 300);
+    ToolResult many = Watch(port, 3000);
+    ASSERT_EQ(few.exitCode, many.exitCode) << few.err << many.err;
+    EXPECT_LE(many.maxResidentKb, few.maxResidentKb + kSlackKb)
+        << "300 polls: " << few.maxResidentKb << " KB, 3000 polls: " << many.maxResidentKb << " KB";
+  }
+}
+
+}  // namespace
