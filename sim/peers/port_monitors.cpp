@@ -25,15 +25,6 @@ constexpr auto kControl = winsim::DeviceTransfer::Kind::kControl;
 constexpr size_t kSlots = tlmpu::kMonitorSlots;
 constexpr int kMonitors = 2;
 
-// The level-2 document information StartDocPort receives.
-struct DocInfo2 {
-  char* documentName;
-  char* outputFile;
-  char* dataType;
-  DWORD mode;
-  DWORD jobId;
-};
-
 struct MonitorState {
   MonitorBuild build;
   std::map<std::string, std::unique_ptr<MonitorPort>> ports;
@@ -179,7 +170,7 @@ template <PortMonitor M>
 BOOL WINAPI StartDocPort(HANDLE handle, LPSTR printerName, DWORD jobId, DWORD level,
                          LPBYTE docInfo) {
   std::scoped_lock guard(winsim::MachineLock());
-  DocInfo2 zero{};
+  tlmpu::MonitorDocInfo zero{};
   bool docZero = docInfo != nullptr && std::memcmp(docInfo, &zero, sizeof zero) == 0;
   std::string details = std::string("printer=") + (printerName ? printerName : "null") +
                         " job=" + std::to_string(jobId) + " level=" + std::to_string(level) +
@@ -287,12 +278,12 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE handle, DWORD controlCode, LPWSTR valu
     return FALSE;
   }
   Bytes answer;
-  if (controlCode == 17) {
+  if (controlCode == tlmpu::kMonitorControlDeviceId) {
     std::string text = port->Printer().DeviceId();
     answer.assign(text.begin(), text.end());
-  } else if (controlCode == 0x22200C) {
+  } else if (controlCode == tlmpu::kMonitorControlStatus) {
     answer = port->Printer().Status();
-  } else if (controlCode == 7) {
+  } else if (controlCode == tlmpu::kMonitorControlReset) {
     port->Printer().TakeSoftReset();
   } else {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -325,19 +316,19 @@ void* Handed(const char* name, F* entry) {
 template <PortMonitor M>
 void* SlotEntry(size_t index) {
   switch (index) {
-    case 1:
+    case tlmpu::kMonitorOpenPort:
       return Handed<M>("OpenPort", &OpenPort<M>);
-    case 3:
+    case tlmpu::kMonitorStartDocPort:
       return Handed<M>("StartDocPort", &StartDocPort<M>);
-    case 4:
+    case tlmpu::kMonitorWritePort:
       return Handed<M>("WritePort", &WritePort<M>);
-    case 5:
+    case tlmpu::kMonitorReadPort:
       return Handed<M>("ReadPort", &ReadPort<M>);
-    case 6:
+    case tlmpu::kMonitorEndDocPort:
       return Handed<M>("EndDocPort", &EndDocPort<M>);
-    case 7:
+    case tlmpu::kMonitorClosePort:
       return Handed<M>("ClosePort", &ClosePort<M>);
-    case 11:
+    case tlmpu::kMonitorGetPrinterDataFromPort:
       return Handed<M>("GetPrinterDataFromPort", &GetPrinterDataFromPort<M>);
     case 0:
       return Handed<M>("slot 0", &UnusedSlot<M, 0>);

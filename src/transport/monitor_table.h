@@ -11,36 +11,9 @@
 #include <cstdint>
 
 #include "base/port_handle.h"
+#include "platform/monitor_function_table.h"
 
 namespace tlmpu {
-
-// Positions in the table of the slots the library uses; the other six are
-// never called.
-constexpr size_t kMonitorOpenPort = 1;
-constexpr size_t kMonitorStartDocPort = 3;
-constexpr size_t kMonitorWritePort = 4;
-constexpr size_t kMonitorReadPort = 5;
-constexpr size_t kMonitorEndDocPort = 6;
-constexpr size_t kMonitorClosePort = 7;
-constexpr size_t kMonitorGetPrinterDataFromPort = 11;
-
-// Control codes of GetPrinterDataFromPort.
-constexpr DWORD kMonitorControlDeviceId = 17;
-constexpr DWORD kMonitorControlStatus = 0x22200C;
-constexpr DWORD kMonitorControlReset = 7;
-
-// The level-2 document information StartDocPort is given; the library leaves
-// every field zero.
-struct MonitorDocInfo {
-  LPSTR documentName;
-  LPSTR outputFile;
-  LPSTR dataType;
-  DWORD mode;
-  DWORD jobId;
-};
-constexpr DWORD kMonitorDocInfoLevel = 2;
-static_assert(sizeof(void*) != 4 || sizeof(MonitorDocInfo) == 20,
-              "five 32-bit fields where pointers are 32 bits");
 
 typedef BOOL(WINAPI* InitializeMonitorExFn)(LPSTR registryRoot, MonitorFunctionTable* table);
 typedef BOOL(WINAPI* MonitorOpenPortFn)(LPSTR portName, HANDLE* port);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/monitor_function_table.h"
 #include "wine_peers/printer_set.h"
 
 namespace {
@@ -106,7 +107,7 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE port, DWORD controlCode, LPWSTR, LPWST
   *returned = 0;
   auto* out = reinterpret_cast<BYTE*>(output);
   switch (controlCode) {
-    case 17: {  // the IEEE 1284 device ID, as text
+    case tlmpu::kMonitorControlDeviceId: {  // the IEEE 1284 device ID, as text
       std::string id = printer->core.DeviceId();
       DWORD bytes = id.size() < outputBytes ? static_cast<DWORD>(id.size()) : outputBytes;
       if (out == nullptr && bytes > 0)
@@ -115,7 +116,7 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE port, DWORD controlCode, LPWSTR, LPWST
       *returned = bytes;
       return TRUE;
     }
-    case 0x22200C: {  // the port status bytes
+    case tlmpu::kMonitorControlStatus: {  // the port status bytes
       simprinter::Bytes status = printer->core.Status();
       if (out == nullptr || outputBytes < status.size())
         return Fail(ERROR_INSUFFICIENT_BUFFER);
@@ -123,7 +124,7 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE port, DWORD controlCode, LPWSTR, LPWST
       *returned = static_cast<DWORD>(status.size());
       return TRUE;
     }
-    case 7:  // reset
+    case tlmpu::kMonitorControlReset:
       printer->core.TakeSoftReset();
       return TRUE;
     default:
@@ -131,7 +132,6 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE port, DWORD controlCode, LPWSTR, LPWST
   }
 }
 
-// Slots the library never calls still hold something, as a real monitor's do.
 BOOL WINAPI Unused() {
   return Fail(ERROR_CALL_NOT_IMPLEMENTED);
 }
@@ -140,25 +140,20 @@ BOOL WINAPI Unused() {
 
 extern "C" {
 
-__declspec(dllexport) BOOL WINAPI InitializeMonitorEx(LPSTR, void** table) {
+__declspec(dllexport) BOOL WINAPI InitializeMonitorEx(LPSTR, tlmpu::MonitorFunctionTable* table) {
   if (table == nullptr)
     return Fail(ERROR_INVALID_PARAMETER);
-  void* const slots[13] = {
-      reinterpret_cast<void*>(&Unused),        // EnumPorts
-      reinterpret_cast<void*>(&OpenPort),      // OpenPort
-      reinterpret_cast<void*>(&Unused),        // OpenPortEx
-      reinterpret_cast<void*>(&StartDocPort),  // StartDocPort
-      reinterpret_cast<void*>(&WritePort),     // WritePort
-      reinterpret_cast<void*>(&ReadPort),      // ReadPort
-      reinterpret_cast<void*>(&EndDocPort),    // EndDocPort
-      reinterpret_cast<void*>(&ClosePort),     // ClosePort
-      reinterpret_cast<void*>(&Unused),        // AddPort
-      reinterpret_cast<void*>(&Unused),        // ConfigurePort
-      reinterpret_cast<void*>(&Unused),        // DeletePort
-      reinterpret_cast<void*>(&GetPrinterDataFromPort),
-      reinterpret_cast<void*>(&Unused),  // SetPortTimeOuts
-  };
-  std::memcpy(table, slots, sizeof slots);
+  // Slots the library never calls still hold something, as a real monitor's do.
+  for (void*& slot : table->slot)
+    slot = reinterpret_cast<void*>(&Unused);
+  table->slot[tlmpu::kMonitorOpenPort] = reinterpret_cast<void*>(&OpenPort);
+  table->slot[tlmpu::kMonitorStartDocPort] = reinterpret_cast<void*>(&StartDocPort);
+  table->slot[tlmpu::kMonitorWritePort] = reinterpret_cast<void*>(&WritePort);
+  table->slot[tlmpu::kMonitorReadPort] = reinterpret_cast<void*>(&ReadPort);
+  table->slot[tlmpu::kMonitorEndDocPort] = reinterpret_cast<void*>(&EndDocPort);
+  table->slot[tlmpu::kMonitorClosePort] = reinterpret_cast<void*>(&ClosePort);
+  table->slot[tlmpu::kMonitorGetPrinterDataFromPort] =
+      reinterpret_cast<void*>(&GetPrinterDataFromPort);
   return TRUE;
 }
 
