@@ -66,4 +66,10 @@ uint32_t ReportStoredError(PortHandle* handle) {
   return 0;
 }
 
+uint32_t FailAfterRefresh(PortHandle* handle) {
+  const uint32_t code = handle->lastError;
+  puRefreshPort(handle);
+  return FailWith(handle, code);
+}
+
 }  // namespace tlmpu

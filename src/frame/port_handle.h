@@ -89,7 +89,8 @@ uint32_t CopyPortName(PortHandle* handle, const char* portName);
 // export it serves turns the stored reason into the thread's last error with
 // ReportStoredError (CallBackend does it for every backend call). An export
 // that fails before any step has run, or where no handle exists, uses
-// FailWith. lastError is written through these three only.
+// FailWith. lastError is written through these three only (and
+// FailAfterRefresh, which uses them).
 //
 // Each returns 0, so failures read `return StoreFailure(handle, code);`.
 
@@ -100,5 +101,10 @@ uint32_t FailWith(PortHandle* handle, uint32_t code);
 uint32_t StoreFailure(PortHandle* handle, uint32_t code);
 // Reports the handle's stored code as the thread's last error.
 uint32_t ReportStoredError(PortHandle* handle);
+// The tail of a failed exchange: takes the stored reason, refreshes the
+// port with puRefreshPort, and stores and reports the reason taken. The
+// caller and the handle hear why the exchange failed, not how the refresh
+// went (a network port refuses it and would leave its own code).
+uint32_t FailAfterRefresh(PortHandle* handle);
 
 }  // namespace tlmpu

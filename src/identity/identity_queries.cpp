@@ -21,10 +21,7 @@ uint32_t GetDeviceIdField(PortHandle* handle, const char* key, char* output, uin
   if (ReadDeviceIdText(handle, &id) &&
       ExtractField(handle, key, id.bytes, id.length, output, outputSize, outLength))
     return 1;
-  // The caller hears why the query failed, not how the refresh went.
-  const uint32_t code = handle->lastError;
-  puRefreshPort(handle);
-  return FailWith(nullptr, code);  // the handle keeps what the refresh stored
+  return FailAfterRefresh(handle);
 }
 
 }  // namespace

@@ -109,10 +109,10 @@ uint32_t MonitorWrite(PortHandle* handle, const uint8_t* data, uint32_t length, 
     return FailWith(nullptr, PU_ERR_FAILED);
   if (data == nullptr || length < 1 || count == nullptr)
     return StoreFailure(handle, PU_ERR_FAILED);
+  *count = 0;  // also when the port is closed: nothing was written
   if (!PortOpen(handle))
     return StoreFailure(handle, PU_ERR_FAILED);
   uint32_t budget = timeout > kLongestBudgetedTimeoutMs ? kWriteBudgetCapMs : timeout;
-  *count = 0;
   DWORD start = GetTickCount();
   auto writePort = MonitorSlot<MonitorWritePortFn>(handle, kMonitorWritePort);
   // The monitor's signature takes a mutable buffer; it only reads it.

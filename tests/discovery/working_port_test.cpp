@@ -136,6 +136,41 @@ TEST_F(WorkingPortTest, InterfacesThatDoNotQualifyAreSkipped) {
   ExpectListed(RunSearch(pulowWorkingPort), "USB006\\USB007\\");
 }
 
+// Interfaces were there but not one could be looked at: "no printer" would
+// be a guess.
+TEST_F(WorkingPortTest, InterfacesNoneOfWhichCouldBeLookedAtFailTheSearch) {
+  auto enumerationFails = Interface(1);
+  enumerationFails.enumerationFails = true;
+  auto keyFails = Interface(2);
+  keyFails.keyOpenFails = true;
+  auto noNumber = Interface(3);
+  noNumber.portNumber.reset();
+  const struct {
+    const char* what;
+    std::vector<UsbPrinterInterface> interfaces;
+  } cases[] = {
+      {"every enumeration fails", {enumerationFails, enumerationFails}},
+      {"every key fails to open", {keyFails, keyFails}},
+      {"every port number query fails", {noNumber, noNumber}},
+      {"each fails its own way", {enumerationFails, keyFails, noNumber}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    winsim::ResetMachine();
+    winsim::AddSpoolerPort({"USB001"});
+    for (const auto& device : c.interfaces)
+      winsim::AddUsbPrinterInterface(device);
+    ExpectFailed(RunSearch(pulowWorkingPort));
+  }
+  // One that was looked at, even without qualifying, is enough.
+  winsim::ResetMachine();
+  winsim::AddSpoolerPort({"USB001"});
+  for (const auto& device :
+       {enumerationFails, keyFails, noNumber, Interface(4, std::nullopt, "DOT4")})
+    winsim::AddUsbPrinterInterface(device);
+  ExpectListed(RunSearch(pulowWorkingPort), "(untouched)");
+}
+
 TEST_F(WorkingPortTest, OnlyTheFirst256InterfacesAreExamined) {
   winsim::AddSpoolerPort({"USB001"});
   for (int i = 0; i < 256; ++i)

@@ -87,6 +87,22 @@ TEST_F(VklCommandTest, AFailedWriteRefreshesThePortAndReportsTheTransportsCode) 
   EXPECT_TRUE(printer_->Writes().empty()) << "the cancelled frame never reached the printer";
 }
 
+// An earlier write of the frame's length still outstanding settles in the
+// call: its length reported is not the frame sent.
+TEST_F(VklCommandTest, AnEarlierWriteSettlingInTheCallDoesNotStandForTheFrame) {
+  const std::string text = "QUERY INK\r\n";
+  const Bytes earlier(ExpectedFrame(text).size(), 0x20);
+  printer_->SetWriteTiming(winsim::IoTiming::After(500));
+  uint32_t count = 0;
+  ASSERT_EQ(puWrite(handle_, earlier.data(), static_cast<uint32_t>(earlier.size()), &count, 100),
+            0u);
+  ASSERT_EQ(handle_->writePending, 1u);
+  EXPECT_EQ(pulowSendVKL(handle_, text.c_str()), 1u) << std::hex << GetLastError();
+  EXPECT_EQ(printer_->Writes(), (std::vector<Bytes>{earlier, ExpectedFrame(text)}));
+  EXPECT_EQ(simprinter::VklCommands(printer_->Received()), std::vector<std::string>{text});
+  EXPECT_EQ(handle_->writePending, 0u);
+}
+
 // A monitor may write less than it was given and still succeed: a block
 // without its end line is not a sent command.
 class VklShortWriteTest : public tlmpu_test::SimMachineTest {};
