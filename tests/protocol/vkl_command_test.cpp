@@ -10,6 +10,7 @@
 #include "peers/port_monitors.h"
 #include "printer/core/pli_and_vkl.h"
 #include "printer/virtual_printer.h"
+#include "protocol/usb_exchange_fixture.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
@@ -101,6 +102,16 @@ TEST_F(VklCommandTest, AnEarlierWriteSettlingInTheCallDoesNotStandForTheFrame) {
   EXPECT_EQ(printer_->Writes(), (std::vector<Bytes>{earlier, ExpectedFrame(text)}));
   EXPECT_EQ(simprinter::VklCommands(printer_->Received()), std::vector<std::string>{text});
   EXPECT_EQ(handle_->writePending, 0u);
+}
+
+// One write of the frame, given 3000 ms; no pause of its own.
+class VklWaitTest : public tlmpu_test::UsbExchangeTest {};
+
+TEST_F(VklWaitTest, TheFrameIsGivenThreeSeconds) {
+  Open(tlmpu_test::kZuzaPrinterId);
+  PendEveryTransfer();
+  ASSERT_EQ(pulowSendVKL(handle_, "QUERY INK\r\n"), 1u);
+  EXPECT_EQ(Steps(), std::vector<std::string>{"write 34 3000"});
 }
 
 // A monitor may write less than it was given and still succeed: a block

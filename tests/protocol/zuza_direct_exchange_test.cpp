@@ -158,6 +158,48 @@ TEST_F(ZuzaDirectExchangeTest, FailuresAndWhatTheyCost) {
   }
 }
 
+// The request's write is given 3000 ms and every read the transport's
+// default wait; the 100 ms pause sits between the request and the first
+// read, 300 ms between tries.
+TEST_F(ZuzaDirectExchangeTest, WaitsAndPausesInTheirPlaces) {
+  struct Case {
+    const char* what;
+    Misbehaviour how;
+    uint32_t result;
+    std::vector<std::string> steps;
+  };
+  Misbehaviour plain;
+  plain.times = 0;
+  Misbehaviour oneEmpty;
+  oneEmpty.emptyRepliesFirst = 1;
+  Misbehaviour overstated;
+  overstated.lengthExcess = 5000;
+  const Case cases[] = {
+      {"found at once",
+       plain,
+       1,
+       {"write 13 3000", "pause 100", "read 4095 4000", "read 4096 4000"}},
+      {"found on the second try",
+       oneEmpty,
+       1,
+       {"write 13 3000", "pause 100", "read 4095 4000", "pause 300", "read 4095 4000",
+        "read 4096 4000"}},
+      {"the rest discarded",
+       overstated,
+       0,
+       {"write 13 3000", "pause 100", "read 4095 4000", "read 4096 4000", "read 4096 4000"}},
+  };
+  PendEveryTransfer();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zuza_->ClearMisbehaviour();
+    zuza_->Misbehave(c.how);
+    winsim::ClearCallLog();
+    EXPECT_EQ(Get("MID"), c.result);
+    EXPECT_EQ(Steps(), c.steps);
+  }
+}
+
 // Zero-byte reads count as tries without the field; the reply that
 // follows them still ends the exchange.
 TEST_F(ZuzaDirectExchangeTest, EmptyReadsAreTriesOfTheirOwn) {

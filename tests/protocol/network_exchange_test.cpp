@@ -1,12 +1,14 @@
-// The failure tail of the exchanges on a network port, whose library has
-// no refresh: the port refresh that follows a failed exchange is refused
-// there, and the caller and the handle must still hear why the exchange
-// failed.
+// The exchanges on a network port: the reply read in chunks behind its
+// length prefix, after the 500 ms pause, and the failure tail. The library
+// has no refresh: the port refresh that follows a failed exchange is
+// refused there, and the caller and the handle must still hear why the
+// exchange failed.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/port_handle.h"
 #include "peers/network_port_library.h"
@@ -15,6 +17,7 @@
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
+#include "win32/machine.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ using simpeers::NetworkCall;
 constexpr uint32_t kUntouched = 0x5A5A5A5A;
 constexpr const char* kPliPrinterId = "MFG:Talvo;CMD:ZUZA,PLI,VKL;MDL:Kx450;STA:10;";
 
-class NetworkFailureTailTest : public SimMachineTest {
+class NetworkExchangeTest : public SimMachineTest {
  protected:
   void SetUp() override {
     SimMachineTest::SetUp();
@@ -49,7 +52,52 @@ class NetworkFailureTailTest : public SimMachineTest {
   PortHandle* handle_ = nullptr;
 };
 
-TEST_F(NetworkFailureTailTest, ThePliQueriesKeepAndReportTheReason) {
+// The request, 500 ms, then the reply: a reply the printer has ready 500 ms
+// after the request is found by the first read, and nothing else waits.
+TEST_F(NetworkExchangeTest, ThePauseSitsBetweenTheRequestAndTheFirstRead) {
+  simprinter::Misbehaviour late;
+  late.delayMs = 500;
+  zuza_->Misbehave(late);
+  zuza_->SetField("MID", "VX-2201");
+  winsim::EnableCallLog(true);
+  winsim::ClearCallLog();
+  simpeers::ClearNetworkLibraryCalls();
+  char output[32];
+  uint32_t length = 0;
+  ASSERT_EQ(pulowGetZUZALong(handle_, "MID", output, sizeof output, &length), 1u)
+      << std::hex << GetLastError();
+  EXPECT_STREQ(output, "VX-2201");
+  std::vector<std::string> pauses;
+  for (const auto& entry : winsim::CallLog()) {
+    if (entry.rfind("Sleep ", 0) == 0)
+      pauses.push_back(entry);
+  }
+  EXPECT_EQ(pauses, std::vector<std::string>{"Sleep 500"});
+  EXPECT_EQ(simpeers::NetworkLibraryCalls(),
+            (std::vector<std::string>{"getDeviceId TLVKNP_A 1024", "writePort TLVKNP_A 13",
+                                      "readPort TLVKNP_A 4096"}))
+      << "the device ID tells that the printer does not speak IVEC";
+  winsim::EnableCallLog(false);
+}
+
+// A value longer than any one read, whole through the gate and the chunks.
+TEST_F(NetworkExchangeTest, ALongPliValueArrivesWhole) {
+  std::string data;
+  for (int i = 0; i < 2150; ++i)
+    data += "0123456789ABCDEF"[i % 16] + std::string(1, 'a' + i % 26);
+  ASSERT_EQ(data.size(), 4300u);
+  zuza_->SetField("PLI", simprinter::PliFieldValue(data));
+  port_->Printer().SetReplyChunkSize(1500);
+  simprinter::QueuePendingStatusReport(port_->Printer(), simprinter::kReadyStatusReport,
+                                       simprinter::StatusReportForm::kRaw);
+  std::string output(8192, '#');
+  uint32_t length = 0;
+  ASSERT_EQ(puGetPLIAuto(handle_, output.data(), 8192, &length), 1u) << std::hex << GetLastError();
+  EXPECT_EQ(length, 4300u);
+  EXPECT_EQ(output.substr(0, 4301), data + '\0');
+}
+
+TEST_F(NetworkExchangeTest, ThePliQueriesKeepAndReportTheReason) {
   using Export = uint32_t(PU_CALL*)(PortHandle*, char*, uint32_t, uint32_t*);
   const struct {
     const char* what;
@@ -89,7 +137,7 @@ TEST_F(NetworkFailureTailTest, ThePliQueriesKeepAndReportTheReason) {
   }
 }
 
-TEST_F(NetworkFailureTailTest, AFailedVklWriteKeepsTheTransportsCode) {
+TEST_F(NetworkExchangeTest, AFailedVklWriteKeepsTheTransportsCode) {
   port_->Fail(NetworkCall::kWritePort, 5);
   SetLastError(0);
   EXPECT_EQ(pulowSendVKL(handle_, "QUERY INK\r\n"), 0u);
@@ -97,7 +145,7 @@ TEST_F(NetworkFailureTailTest, AFailedVklWriteKeepsTheTransportsCode) {
   EXPECT_EQ(handle_->lastError, PU_ERR_FAILED);
 }
 
-TEST_F(NetworkFailureTailTest, TheIdentityQueriesKeepTheReason) {
+TEST_F(NetworkExchangeTest, TheIdentityQueriesKeepTheReason) {
   using Export = uint32_t(PU_CALL*)(PortHandle*, char*, uint32_t, uint32_t*);
   const struct {
     const char* what;
