@@ -26,6 +26,19 @@ bash scripts/check-includes.sh
 bash scripts/check-version.sh
 bash scripts/check-docs.sh
 
+# Configures, builds and tests one tree with `flags` (sanitizer options)
+# given to the compilers and the linker alike, warnings as errors.
+#   sanitized_suite DIR BUILD_TYPE CXX CC FLAGS
+sanitized_suite() {
+  local dir=$1 build_type=$2 cxx=$3 cc=$4 flags=$5
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_CXX_COMPILER="$cxx" \
+        -DCMAKE_C_COMPILER="$cc" -DTLMPU_WERROR=ON -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+}
+
 # The C compiler of each build is the C++ compiler's own (the examples are C):
 # mixing them would also mix their sanitizer runtimes. Warnings are errors
 # here (TLMPU_WERROR is off by default, for builds with other compilers).
@@ -46,15 +59,9 @@ bash scripts/check-package.sh "$dir"
 # check (an entry point called through a pointer of another type). Its
 # library needs the sanitizer's runtime, so no outside consumer is built
 # against it; clang's Debug warnings are seen by the thread sanitizer build.
-dir=build/test-clang-ubsan
-ubsan="-fsanitize=undefined -fno-sanitize-recover=undefined"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_C_COMPILER=clang -DTLMPU_WERROR=ON -DCMAKE_C_FLAGS="$ubsan" \
-      -DCMAKE_CXX_FLAGS="$ubsan" -DCMAKE_EXE_LINKER_FLAGS="$ubsan" \
-      -DCMAKE_SHARED_LINKER_FLAGS="$ubsan" >/dev/null
-cmake --build "$dir" -j "$jobs"
-UBSAN_OPTIONS="print_stacktrace=1" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
-bash scripts/check-exports.sh "$dir/src/libtlmpu.so"
+UBSAN_OPTIONS=print_stacktrace=1 sanitized_suite build/test-clang-ubsan RelWithDebInfo \
+  clang++ clang "-fsanitize=undefined -fno-sanitize-recover=undefined"
+bash scripts/check-exports.sh build/test-clang-ubsan/src/libtlmpu.so
 
 # CTest runs each test in a process of its own; one run of the whole binary
 # in a random order shows a test that depends on what another left behind.
@@ -63,25 +70,13 @@ seed=${TLMPU_TEST_SEED:-$((RANDOM % 99999 + 1))}
 echo "shuffled run, seed $seed"
 build/test-g++/tests/tlmpu_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
 
-dir=build/test-sanitizers
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
-      -DCMAKE_C_COMPILER=gcc -DTLMPU_WERROR=ON -DCMAKE_C_FLAGS="$sanitize" \
-      -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
-      -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$dir" -j "$jobs"
-ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+# The address and undefined-behaviour sanitizers (g++, Debug), leaks included.
+sanitized_suite build/test-sanitizers Debug g++ gcc \
+  "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 
 # The thread sanitizer over the whole suite: the port lock's threads and
 # processes, the simulated kernel objects and the cross-thread I/O.
-dir=build/test-tsan
-tsan="-fsanitize=thread"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_C_COMPILER=clang -DTLMPU_WERROR=ON -DCMAKE_C_FLAGS="$tsan" \
-      -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
-      -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
-cmake --build "$dir" -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+TSAN_OPTIONS=halt_on_error=1 sanitized_suite build/test-tsan Debug clang++ clang -fsanitize=thread
 
 # Every fuzz target for a bounded time (FUZZ_SECONDS, 20 by default).
 bash scripts/fuzz.sh
