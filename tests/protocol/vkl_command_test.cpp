@@ -82,7 +82,8 @@ TEST_F(VklCommandTest, AFailedWriteRefreshesThePortAndReportsTheTransportsCode) 
   const uint64_t start = winsim::Now();
   EXPECT_EQ(pulowSendVKL(handle_, "QUERY INK\r\n"), 0u);
   EXPECT_EQ(GetLastError(), PU_ERR_TIMEOUT);
-  EXPECT_GE(winsim::Now() - start, 3000u) << "the frame is given 3000 ms";
+  EXPECT_EQ(winsim::Now() - start, 3000u + 100u)
+      << "the frame is given 3000 ms; the refresh settles 100 ms before it closes the device file";
   EXPECT_EQ(handle_->writePending, 0u) << "the refresh cancelled the outstanding write";
   EXPECT_EQ(printer_->OpenFiles(), 0u);
   EXPECT_TRUE(printer_->Writes().empty()) << "the cancelled frame never reached the printer";

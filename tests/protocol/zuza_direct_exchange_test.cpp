@@ -54,7 +54,10 @@ TEST_F(ZuzaDirectExchangeTest, OneFrameOneReadAndADrain) {
   EXPECT_EQ(zuza_->Commands(), std::vector<std::string>{"MID"});
   EXPECT_EQ(Pauses(), std::vector<uint32_t>{100});
   EXPECT_EQ(Reads(), (std::vector<uint32_t>{4095, 4096}));
-  EXPECT_GE(winsim::Now() - start, 100u + 4000u);
+  // The pause, the drain read's wait, and the 100 ms the USB backend settles
+  // before each of its four closes of the device file (after the device ID
+  // read that classifies the printer, the write and the two reads).
+  EXPECT_EQ(winsim::Now() - start, 100u + 4000u + 4 * 100u);
   EXPECT_EQ(printer_->OpenFiles(), 0u);
 }
 
