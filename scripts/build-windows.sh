@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build/windows-i686
 cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-      -DCMAKE_BUILD_TYPE=Release -DTLMPU_BUILD_TESTS=OFF >/dev/null
+      -DCMAKE_BUILD_TYPE=Release -DTLMPU_BUILD_TESTS=OFF -DTLMPU_WERROR=ON >/dev/null
 cmake --build "$dir" -j "${JOBS:-$(nproc)}"
 dll="$dir/src/tlmpu.dll"
 exports=$(i686-w64-mingw32-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library, the simulated machine and the
-# tests with g++ and with clang++, runs every test (once more in a shuffled
-# order, once more under the address and undefined-behaviour sanitizers,
-# which also report leaks, and once more under the thread sanitizer), runs
+# tests with g++ (Debug) and with clang++ (RelWithDebInfo, optimised, under
+# the undefined-behaviour sanitizer), warnings as errors, runs every test in
+# each (once more in a shuffled order, once more under the address and
+# undefined-behaviour sanitizers, which also report leaks, and once more
+# under the thread sanitizer), runs
 # each fuzz target for a bounded time, checks that the folders of src/ include
 # each other without a circle, that the version is written in CMakeLists.txt
 # alone (scripts/check-version.sh), that every export has its reference
@@ -24,18 +26,42 @@ bash scripts/check-layers.sh
 bash scripts/check-version.sh
 bash scripts/check-docs.sh
 
-# The C compiler of each build is the C++ compiler's own (the examples are C):
-# mixing them would also mix their sanitizer runtimes.
-for compiler in g++ clang++; do
-  dir=build/test-$compiler
-  c_compiler=$([ "$compiler" = g++ ] && echo gcc || echo clang)
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$compiler \
-        -DCMAKE_C_COMPILER=$c_compiler -DTLMPU_WERROR=ON >/dev/null
+# Configures, builds and tests one tree with `flags` (sanitizer options)
+# given to the compilers and the linker alike, warnings as errors.
+#   sanitized_suite DIR BUILD_TYPE CXX CC FLAGS
+sanitized_suite() {
+  local dir=$1 build_type=$2 cxx=$3 cc=$4 flags=$5
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_CXX_COMPILER="$cxx" \
+        -DCMAKE_C_COMPILER="$cc" -DTLMPU_WERROR=ON -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
-  bash scripts/check-exports.sh "$dir/src/libtlmpu.so"
-  bash scripts/check-package.sh "$dir"
-done
+}
+
+# The C compiler of each build is the C++ compiler's own (the examples are C):
+# mixing them would also mix their sanitizer runtimes. Warnings are errors
+# here (TLMPU_WERROR is off by default, for builds with other compilers).
+#
+# g++, Debug: the assertions on, the shuffled run below, and the installed
+# package checked against an outside consumer.
+dir=build/test-g++
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
+      -DCMAKE_C_COMPILER=gcc -DTLMPU_WERROR=ON >/dev/null
+cmake --build "$dir" -j "$jobs"
+ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+bash scripts/check-exports.sh "$dir/src/libtlmpu.so"
+bash scripts/check-package.sh "$dir"
+
+# clang++, RelWithDebInfo: the optimised build, which sees warnings and
+# undefined behaviour a Debug build does not, is also the undefined-behaviour
+# sanitizer build. On clang, -fsanitize=undefined includes the function-type
+# check (an entry point called through a pointer of another type). Its
+# library needs the sanitizer's runtime, so no outside consumer is built
+# against it; clang's Debug warnings are seen by the thread sanitizer build.
+UBSAN_OPTIONS=print_stacktrace=1 sanitized_suite build/test-clang-ubsan RelWithDebInfo \
+  clang++ clang "-fsanitize=undefined -fno-sanitize-recover=undefined"
+bash scripts/check-exports.sh build/test-clang-ubsan/src/libtlmpu.so
 
 # CTest runs each test in a process of its own; one run of the whole binary
 # in a random order shows a test that depends on what another left behind.
@@ -44,25 +70,13 @@ seed=${TLMPU_TEST_SEED:-$((RANDOM % 99999 + 1))}
 echo "shuffled run, seed $seed"
 build/test-g++/tests/tlmpu_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
 
-dir=build/test-sanitizers
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
-      -DCMAKE_C_COMPILER=gcc -DCMAKE_C_FLAGS="$sanitize" \
-      -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
-      -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$dir" -j "$jobs"
-ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+# The address and undefined-behaviour sanitizers (g++, Debug), leaks included.
+sanitized_suite build/test-sanitizers Debug g++ gcc \
+  "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 
 # The thread sanitizer over the whole suite: the port lock's threads and
 # processes, the simulated kernel objects and the cross-thread I/O.
-dir=build/test-tsan
-tsan="-fsanitize=thread"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_C_FLAGS="$tsan" \
-      -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
-      -DCMAKE_SHARED_LINKER_FLAGS="$tsan" >/dev/null
-cmake --build "$dir" -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+TSAN_OPTIONS=halt_on_error=1 sanitized_suite build/test-tsan Debug clang++ clang -fsanitize=thread
 
 # Every fuzz target for a bounded time (FUZZ_SECONDS, 20 by default).
 bash scripts/fuzz.sh
@@ -74,8 +88,10 @@ bash scripts/check-windows-package.sh
 # The benchmarks are built (optimised, as they are meant to run) but not run:
 # their figures are read by hand, see docs/PERFORMANCE.md.
 dir=build/bench
+# Warnings are errors here too: g++'s optimised warnings on the library, the
+# simulation and the tool.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTLMPU_BUILD_BENCH=ON \
-      -DTLMPU_BUILD_TESTS=OFF >/dev/null
+      -DTLMPU_BUILD_TESTS=OFF -DTLMPU_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$jobs"
 
 bash scripts/test-wine.sh

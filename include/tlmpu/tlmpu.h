@@ -788,7 +788,8 @@ uint32_t PU_CALL pulowGetZUZA(PortHandle* handle, const char* command, char* out
  * @par Serves
  * Every generation and port kind.
  * @par Blocks
- * One puWrite with a 3000 ms time-out (USB: then 100 ms).
+ * One puWrite with a 3000 ms time-out (USB: then 100 ms); two when a USB
+ * write of an earlier call is still outstanding (the first settles it).
  * @par Errors
  * PU_ERR_INVALID_ARGUMENT (also for a longer text), puWrite's codes, or
  * PU_ERR_REQUEST_FAILED (only part of the frame was taken).
@@ -915,7 +916,9 @@ uint32_t PU_CALL puGetPLISilent(PortHandle* handle, char* output, uint32_t outpu
  * opened. Generation 1: each probed monitor port's open and close.
  * @par Errors
  * PU_ERR_INVALID_ARGUMENT, PU_ERR_FAILED (no spooler ports, the device list
- * or neither monitor could be used, or a system of no generation).
+ * or neither monitor could be used, printer interfaces were present but not
+ * one could be enumerated, its key opened and its port number read, or a
+ * system of no generation).
  * @par Threads
  * Any thread, at any time.
  */

@@ -83,7 +83,8 @@ uint32_t CopyPortName(PortHandle* handle, const char* portName);
 // export it serves turns the stored reason into the thread's last error with
 // ReportStoredError (CallBackend does it for every backend call). An export
 // that fails before any step has run, or where no handle exists, uses
-// FailWith. lastError is written through these three only.
+// FailWith. lastError is written through these three only (and
+// frame/exchange_failure.h's FailAfterRefresh, which uses them).
 //
 // Each returns 0, so failures read `return StoreFailure(handle, code);`.
 

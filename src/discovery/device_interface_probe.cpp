@@ -36,16 +36,24 @@ bool TakeSetupApi(HMODULE module, SetupApi* api) {
          Take(module, "SetupDiGetDeviceInterfaceDetailA", api->getDeviceInterfaceDetail);
 }
 
-void ListInterfacePort(HKEY key, const WorkingPortList& list) {
+// Whether the interface could be looked at: its port number was read.
+bool ListInterfacePort(HKEY key, const WorkingPortList& list) {
   uint32_t number = 0;
-  if (!ReadInterfacePortNumber(key, &number) || !IsClassDriverPrinter(key))
-    return;
+  if (!ReadInterfacePortNumber(key, &number))
+    return false;
+  if (!IsClassDriverPrinter(key))
+    return true;
   char name[kPortNameBufferSize] = {};
   if (BoundedFormat(name, sizeof name, "USB%03d", static_cast<int>(number)) == kFormatOk)
     AppendPortName(name, list);
+  return true;
 }
 
-void ListInterfacePorts(const SetupApi& api, HDEVINFO devices, const WorkingPortList& list) {
+// false when interfaces were there but none of them could be looked at:
+// "no printer attached" would then be a guess.
+bool ListInterfacePorts(const SetupApi& api, HDEVINFO devices, const WorkingPortList& list) {
+  bool seen = false;
+  bool lookedAt = false;
   for (DWORD index = 0; index < kMaxInterfaces; ++index) {
     SP_DEVICE_INTERFACE_DATA interfaceData;
     std::memset(&interfaceData, 0, sizeof interfaceData);
@@ -53,15 +61,19 @@ void ListInterfacePorts(const SetupApi& api, HDEVINFO devices, const WorkingPort
     if (!api.enumDeviceInterfaces(devices, nullptr, &kUsbPrintInterfaceClass, index,
                                   &interfaceData)) {
       if (GetLastError() == ERROR_NO_MORE_ITEMS)
-        return;
+        break;
+      seen = true;
       continue;
     }
+    seen = true;
     HKEY key = api.openDeviceInterfaceRegKey(devices, &interfaceData, 0, KEY_READ);
     if (key == reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE))
       continue;
-    ListInterfacePort(key, list);
+    if (ListInterfacePort(key, list))
+      lookedAt = true;
     RegCloseKey(key);
   }
+  return lookedAt || !seen;
 }
 
 }  // namespace
@@ -80,7 +92,7 @@ bool ProbeDeviceInterfaces(const WorkingPortList& list) {
     // would be a guess, so the search fails.
     usable = devices != nullptr && devices != INVALID_HANDLE_VALUE;
     if (usable) {
-      ListInterfacePorts(api, devices, list);
+      usable = ListInterfacePorts(api, devices, list);
       api.destroyDeviceInfoList(devices);
     }
   }

@@ -1,6 +1,7 @@
 // puGetMDL and puGetVER: one field of the device ID the transport reports,
 // read without any exchange with the printer.
 #include "base/port_handle.h"
+#include "frame/exchange_failure.h"
 #include "identity/device_id_text.h"
 #include "identity/extract_field.h"
 #include "platform/win32.h"
@@ -21,10 +22,7 @@ uint32_t GetDeviceIdField(PortHandle* handle, const char* key, char* output, uin
   if (ReadDeviceIdText(handle, &id) &&
       ExtractField(handle, key, id.bytes, id.length, output, outputSize, outLength))
     return 1;
-  // The caller hears why the query failed, not how the refresh went.
-  const uint32_t code = handle->lastError;
-  puRefreshPort(handle);
-  return FailWith(nullptr, code);  // the handle keeps what the refresh stored
+  return FailAfterRefresh(handle);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // and from the status report it has pending.
 #include "base/heap_block.h"
 #include "base/port_handle.h"
+#include "frame/exchange_failure.h"
 #include "identity/command_set_cache.h"
 #include "base/find_text.h"
 #include "ivec/ivec_channel.h"
@@ -125,10 +126,8 @@ extern "C" uint32_t PU_CALL puGetPLI(PortHandle* handle, char* output, uint32_t 
   }
   if (parsed && handle->lastError == PU_ERR_BUFFER_TOO_SMALL)
     *outLength = dataLength;
-  // The caller hears why the query failed, not how the refresh went.
-  const uint32_t code = handle->lastError;
-  puRefreshPort(handle);
-  return FailWith(nullptr, code);
+  // The handle keeps the reason too: the gated forms report it after us.
+  return FailAfterRefresh(handle);
 }
 
 extern "C" uint32_t PU_CALL puGetPLIAuto(PortHandle* handle, char* output, uint32_t outputSize,

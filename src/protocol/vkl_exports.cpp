@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/port_handle.h"
+#include "frame/exchange_failure.h"
 #include "tlmpu/tlmpu.h"
 
 using namespace tlmpu;
@@ -39,12 +40,15 @@ extern "C" uint32_t PU_CALL pulowSendVKL(PortHandle* handle, const char* command
   // The reason when the write fails without storing one of its own.
   StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   uint32_t written = 0;
+  // A USB write still outstanding from an earlier call is settled by the
+  // next write, which reports that write's length and sends nothing new: the
+  // frame then needs a write of its own.
+  if (handle->writePending == 1 &&
+      !puWrite(handle, frame, frameLength, &written, kVklWriteTimeoutMs))
+    return FailAfterRefresh(handle);
   // A transport that took only part of the frame has not sent the command:
   // the printer would see a truncated block without its end line.
   if (puWrite(handle, frame, frameLength, &written, kVklWriteTimeoutMs) && written == frameLength)
     return 1;
-  // The caller hears why the write failed, not how the refresh went.
-  const uint32_t code = handle->lastError;
-  puRefreshPort(handle);
-  return FailWith(nullptr, code);
+  return FailAfterRefresh(handle);
 }

@@ -3,6 +3,7 @@
 // IVEC; other printers get it bare and answer on the port, in one read on a
 // local USB port, in chunks on any other.
 #include "base/port_handle.h"
+#include "frame/exchange_failure.h"
 #include "base/port_names.h"
 #include "identity/command_set_cache.h"
 #include "ivec/ivec_channel.h"
@@ -66,12 +67,8 @@ uint32_t GetZuza(PortHandle* handle, const char* command, char* output, uint32_t
                       : ExchangeBare(handle, command, output, outputSize, outLength);
   if (done)
     return 1;
-  // The caller hears why the exchange failed, not how the refresh went; the
-  // handle keeps that reason too, for the PLI query that reads it after us
-  // (a network port refuses the refresh and would leave its own code).
-  const uint32_t code = handle->lastError;
-  puRefreshPort(handle);
-  return FailWith(handle, code);
+  // The handle keeps the reason too, for the PLI query that reads it after us.
+  return FailAfterRefresh(handle);
 }
 
 }  // namespace

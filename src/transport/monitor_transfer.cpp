@@ -45,12 +45,19 @@ bool PortOpen(const PortHandle* handle) {
 // The checks a transfer begins with, in their order: a handle (else the
 // thread's last error), a buffer of at least `minimum` bytes and a count
 // (PU_ERR_FAILED), an open port (`closedError`). 1 when all hold.
-uint32_t CheckTransfer(PortHandle* handle, const void* buffer, uint32_t length, uint32_t minimum,
-                       const uint32_t* count, uint32_t closedError) {
+uint32_t CheckArguments(PortHandle* handle, const void* buffer, uint32_t length, uint32_t minimum,
+                        const uint32_t* count) {
   if (handle == nullptr)
     return FailWith(nullptr, PU_ERR_FAILED);
   if (buffer == nullptr || length < minimum || count == nullptr)
     return StoreFailure(handle, PU_ERR_FAILED);
+  return 1;
+}
+
+uint32_t CheckTransfer(PortHandle* handle, const void* buffer, uint32_t length, uint32_t minimum,
+                       const uint32_t* count, uint32_t closedError) {
+  if (!CheckArguments(handle, buffer, length, minimum, count))
+    return 0;
   if (!PortOpen(handle))
     return StoreFailure(handle, closedError);
   return 1;
@@ -107,10 +114,12 @@ uint32_t MonitorRead(PortHandle* handle, uint8_t* buffer, uint32_t length, uint3
 // time-outs above 15000 ms) has passed. A budget of 0 tries once.
 uint32_t MonitorWrite(PortHandle* handle, const uint8_t* data, uint32_t length, uint32_t* count,
                       uint32_t timeout) {
-  if (!CheckTransfer(handle, data, length, 1, count, PU_ERR_FAILED))
+  if (!CheckArguments(handle, data, length, 1, count))
     return 0;
+  *count = 0;  // also when the port is closed: nothing was written
+  if (!PortOpen(handle))
+    return StoreFailure(handle, PU_ERR_FAILED);
   uint32_t budget = timeout > kLongestBudgetedTimeoutMs ? kWriteBudgetCapMs : timeout;
-  *count = 0;
   DWORD start = GetTickCount();
   auto writePort = MonitorSlot<MonitorWritePortFn>(handle, kMonitorWritePort);
   // The monitor's signature takes a mutable buffer; it only reads it.

@@ -55,6 +55,19 @@ UsbPrinterInterface Interface(uint32_t port, std::optional<std::string> vidPid =
   return device;
 }
 
+// Interfaces that cannot be looked at, one for each way: the enumeration
+// fails, the key does not open, the port number cannot be read.
+struct UnusableInterfaces {
+  UsbPrinterInterface enumerationFails = Interface(1);
+  UsbPrinterInterface keyFails = Interface(2);
+  UsbPrinterInterface noNumber = Interface(3);
+  UnusableInterfaces() {
+    enumerationFails.enumerationFails = true;
+    keyFails.keyOpenFails = true;
+    noNumber.portNumber.reset();
+  }
+};
+
 class WorkingPortTest : public WithCallLog<SpoolerMachineTest> {
  protected:
   void ExpectListed(const Search& run, const std::string& text) {
@@ -122,14 +135,9 @@ TEST_F(WorkingPortTest, TheNamesComeFromTheInterfacesNotFromTheSpooler) {
 
 TEST_F(WorkingPortTest, InterfacesThatDoNotQualifyAreSkipped) {
   winsim::AddSpoolerPort({"USB001"});
-  auto enumerationFails = Interface(1);
-  enumerationFails.enumerationFails = true;
-  auto keyFails = Interface(2);
-  keyFails.keyOpenFails = true;
-  auto noNumber = Interface(3);
-  noNumber.portNumber.reset();
+  const UnusableInterfaces u;
   for (const auto& device :
-       {enumerationFails, keyFails, noNumber, Interface(4, std::nullopt, "usb"),
+       {u.enumerationFails, u.keyFails, u.noNumber, Interface(4, std::nullopt, "usb"),
         Interface(5, std::nullopt, std::nullopt), Interface(6, "VID_9&PID_9", "DOT4"),
         Interface(7, std::nullopt, "USB")})
     winsim::AddUsbPrinterInterface(device);
@@ -180,6 +188,36 @@ TEST_F(WorkingPortTest, ThePortListIsFetchedWithTwiceTheSizeNeeded) {
         (std::vector<std::string>{"EnumPortsA 2,0", "EnumPortsA 2," + std::to_string(2 * needed)}));
   }
   ExpectNothingLeftBehind();
+}
+
+// Interfaces were there but not one could be looked at: "no printer" would
+// be a guess.
+TEST_F(WorkingPortTest, InterfacesNoneOfWhichCouldBeLookedAtFailTheSearch) {
+  const UnusableInterfaces u;
+  const struct {
+    const char* what;
+    std::vector<UsbPrinterInterface> interfaces;
+  } cases[] = {
+      {"every enumeration fails", {u.enumerationFails, u.enumerationFails}},
+      {"every key fails to open", {u.keyFails, u.keyFails}},
+      {"every port number query fails", {u.noNumber, u.noNumber}},
+      {"each fails its own way", {u.enumerationFails, u.keyFails, u.noNumber}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    winsim::ResetMachine();
+    winsim::AddSpoolerPort({"USB001"});
+    for (const auto& device : c.interfaces)
+      winsim::AddUsbPrinterInterface(device);
+    ExpectFailed(RunSearch(pulowWorkingPort));
+  }
+  // One that was looked at, even without qualifying, is enough.
+  winsim::ResetMachine();
+  winsim::AddSpoolerPort({"USB001"});
+  for (const auto& device :
+       {u.enumerationFails, u.keyFails, u.noNumber, Interface(4, std::nullopt, "DOT4")})
+    winsim::AddUsbPrinterInterface(device);
+  ExpectListed(RunSearch(pulowWorkingPort), "(untouched)");
 }
 
 TEST_F(WorkingPortTest, OnlyTheFirst256InterfacesAreExamined) {

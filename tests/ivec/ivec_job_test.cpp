@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ivec/ivec_channel.h"
+#include "ivec/ivec_documents.h"
 #include "ivec/ivec_request_texts.h"
 #include "ivec/ivec_response_reader.h"
 #include "printer/core/ivec_engine.h"
@@ -137,17 +138,25 @@ TEST_F(IvecJobTest, ResponsesLongerThanOneChunk) {
   }
 }
 
+// Each case but the first is a StartJobResponse that would be taken if it
+// began with "<?xml ".
 TEST_F(IvecJobTest, ADocumentMustBeginWithTheDeclaration) {
-  const std::string body = std::string("<?xml version=\"1.0\" ?><cmd></cmd>");
+  const std::string answer = StartJobOk("4001");
+  ASSERT_EQ(answer.rfind("<?xml ", 0), 0u);
+  const std::string afterDeclaration = answer.substr(answer.find("?>") + 2);
   struct Case {
     const char* what;
     std::string reply;
+    uint32_t result;
   };
   const Case cases[] = {
-      {"a blank first", " " + body},
-      {"a tab after <?xml", "<?xml\tversion=\"1.0\" ?><cmd></cmd>"},
-      {"shorter than six bytes", "<?xml"},
-      {"no end", "<?xml version=\"1.0\" ?><cmd>"},
+      {"the answer as it is", answer, 1},
+      {"a blank first", " " + answer, 0},
+      {"a tab after <?xml", "<?xml\t" + answer.substr(6), 0},
+      {"upper-case XML", "<?XML " + answer.substr(6), 0},
+      {"no declaration", afterDeclaration, 0},
+      {"shorter than six bytes", "<?xml", 0},
+      {"no end", answer.substr(0, answer.find("</cmd>")), 0},
   };
   Misbehaviour silent;
   silent.silent = true;
@@ -157,8 +166,9 @@ TEST_F(IvecJobTest, ADocumentMustBeginWithTheDeclaration) {
     SCOPED_TRACE(c.what);
     printer_->QueueReplyText(c.reply);
     Restart();
-    EXPECT_EQ(tlmpu::IvecStartJob(handle_), 0u);
+    EXPECT_EQ(tlmpu::IvecStartJob(handle_), c.result);
     EXPECT_EQ(Reads(), std::vector<uint32_t>{4096});
+    printer_->ClearReplies();
   }
 }
 

@@ -3,6 +3,8 @@
 // misbehave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +36,13 @@ Bytes Frame(const std::string& command) {
               0x1E,
               static_cast<uint8_t>(length >> 8),
               static_cast<uint8_t>(length & 0xFF)};
-  frame.insert(frame.end(), command.begin(), command.end());
-  frame.push_back(';');
+  // Sized first, then filled: g++ 12 at -O2 misjudges an insert of the
+  // command's range at the end of the nine header bytes as a copy out of
+  // bounds (-Warray-bounds).
+  const size_t header = frame.size();
+  frame.resize(header + command.size() + 1);
+  std::copy(command.begin(), command.end(), frame.begin() + static_cast<ptrdiff_t>(header));
+  frame.back() = ';';
   return frame;
 }
 

@@ -90,6 +90,56 @@ TEST_F(FramedReplyTest, EndsWhereItsLengthSays) {
   }
 }
 
+// Every read is given the time-out the caller passed; the long reply loop
+// passes 0, the transport's default wait.
+TEST_F(FramedReplyTest, ReadsWithTheTimeOutPassed) {
+  PendEveryTransfer();
+  printer_->QueueReply(ZuzaReply("MID:A;"));
+  buffer_.assign(64, 0);
+  ASSERT_EQ(tlmpu::ReadFramedReply(handle_, buffer_.data(), 64, &count_, 1234), 1u);
+  EXPECT_EQ(Steps(), std::vector<std::string>{"read 4096 1234"});
+
+  Restart();
+  printer_->QueueReply(ZuzaReply("MID:A;"));
+  char output[8];
+  uint32_t length = 0;
+  ASSERT_EQ(tlmpu::ReadReplyLong(handle_, "MID", output, sizeof output, &length), 1u);
+  EXPECT_EQ(Steps(), std::vector<std::string>{"read 4096 4000"});
+}
+
+// A length beyond the capacity is known from the first chunk: nothing more
+// is read or waited for.
+TEST_F(FramedReplyTest, ALengthBeyondTheCapacityEndsAtOnce) {
+  printer_->QueueReplyText(
+      std::string("\0\x41"
+                  "abc",
+                  5));
+  printer_->QueueReplyText(std::string(60, 'd'));
+  EXPECT_EQ(ReadFramed(64), 0u);
+  EXPECT_EQ(handle_->lastError, PU_ERR_FAILED);
+  EXPECT_EQ(Reads(), std::vector<uint32_t>{4096});
+  EXPECT_TRUE(Pauses().empty());
+}
+
+// Data starts the count of empty reads again: eight empty reads before the
+// first piece and eight more before the second still end in the reply.
+TEST_F(FramedReplyTest, DataStartsTheCountOfEmptyReadsAgain) {
+  for (int i = 0; i < 8; ++i)
+    printer_->QueueReply({});
+  printer_->QueueReplyText(
+      std::string("\0\x0A"
+                  "abcd",
+                  6));
+  for (int i = 0; i < 8; ++i)
+    printer_->QueueReply({});
+  printer_->QueueReplyText("efgh");
+  ASSERT_EQ(ReadFramed(), 1u);
+  EXPECT_EQ(Received(), std::string("\0\x0A"
+                                    "abcdefgh",
+                                    10));
+  EXPECT_EQ(Pauses(), Repeated(100, 16));
+}
+
 // Empty reads are waited out 100 ms apart; the ninth in a row ends the read.
 TEST_F(FramedReplyTest, EmptyReads) {
   for (int i = 0; i < 8; ++i)

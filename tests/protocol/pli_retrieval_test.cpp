@@ -9,6 +9,7 @@
 
 #include "printer/core/ivec_engine.h"
 #include "printer/core/pli_and_vkl.h"
+#include "peers/port_monitors.h"
 #include "printer/core/zuza_engine.h"
 #include "protocol/usb_exchange_fixture.h"
 
@@ -24,6 +25,8 @@ constexpr const char* kPliPrinterId = "MFG:Talvo;CMD:ZUZA,PLI,VKL;MDL:Virtual Pr
 constexpr const char* kPliByModelId = "MFG:Talvo;CMD:ZUZA,VKL;MDL:Pelmo1;STA:10;";
 // Delivers its status report as an IVEC status response; no IVEC framing.
 constexpr const char* kIvecPliPrinterId = "MFG:Talvo;CMD:ZUZA,IVECPLI;MDL:Virtual Printer;STA:10;";
+
+using Export = uint32_t(PU_CALL*)(PortHandle*, char*, uint32_t, uint32_t*);
 
 class PliRetrievalTest : public UsbExchangeTest {
  protected:
@@ -47,7 +50,6 @@ class PliRetrievalTest : public UsbExchangeTest {
     printer_->SetWriteTiming(simprinter::IoTiming::AtOnce());
   }
 
-  using Export = uint32_t(PU_CALL*)(PortHandle*, char*, uint32_t, uint32_t*);
   uint32_t Get(Export get, uint32_t outputSize = sizeof output_) {
     std::memset(output_, '#', sizeof output_);
     length_ = kUntouched;
@@ -124,8 +126,10 @@ struct GateCase {
   uint32_t code;
 };
 
-// Each refusal in the order the gate tests: the device ID's state first
-// (STA:20 before STA:30 before STA:10), then the pending report.
+// Each refusal in the order the gate tests: PLI support, the device ID's
+// state (STA:20 before STA:30 before STA:10), then the pending report
+// (DBS before DOC before DSC). A case with two refusing tokens shows that
+// order.
 TEST_F(PliRetrievalTest, TheGateRefusesWithoutTouchingTheOutputOrThePort) {
   const GateCase cases[] = {
       {"no PLI support", "MFG:Talvo;CMD:ZUZA,VKL;MDL:Virtual Printer;STA:10;",
@@ -134,13 +138,22 @@ TEST_F(PliRetrievalTest, TheGateRefusesWithoutTouchingTheOutputOrThePort) {
        PU_ERR_COMMAND_SET_MISSING},
       {"STA:20 before STA:10", "MFG:Talvo;CMD:PLI;STA:10;STA:20;", simprinter::kReadyStatusReport,
        PU_ERR_PLI_STATUS_20},
-      {"STA:30", "MFG:Talvo;CMD:PLI;STA:30;", simprinter::kReadyStatusReport, PU_ERR_PRINTER_BUSY},
+      {"PLI support before STA", "MFG:Talvo;CMD:ZUZA,VKL;MDL:Virtual Printer;STA:20;",
+       simprinter::kReadyStatusReport, PU_ERR_COMMAND_SET_MISSING},
+      {"STA:20 before STA:30 and a missing STA:10", "MFG:Talvo;CMD:PLI;STA:30;STA:20;",
+       simprinter::kReadyStatusReport, PU_ERR_PLI_STATUS_20},
+      {"STA:30 before a missing STA:10", "MFG:Talvo;CMD:PLI;STA:30;",
+       simprinter::kReadyStatusReport, PU_ERR_PRINTER_BUSY},
+      {"the device ID before the report", "MFG:Talvo;CMD:PLI;STA:20;",
+       "DBS:NO;DOC:4,00,1200;DSC:NO;", PU_ERR_PLI_STATUS_20},
       {"not STA:10", "MFG:Talvo;CMD:PLI;STA:11;", simprinter::kReadyStatusReport,
        PU_ERR_REQUEST_FAILED},
       {"no DBS:NO", kPliPrinterId, "DBS:YES;DOC:4,00,NO;DSC:NO;", PU_ERR_PRINTER_BUSY},
       {"DOC:4,00,1200", kPliPrinterId, "DBS:NO;DOC:4,00,1200;DSC:NO;", PU_ERR_PLI_DOC_STATE},
       {"another DOC", kPliPrinterId, "DBS:NO;DOC:4,01,NO;DSC:NO;", PU_ERR_REQUEST_FAILED},
       {"no DSC:NO", kPliPrinterId, "DBS:NO;DOC:4,00,NO;DSC:01;", PU_ERR_REQUEST_FAILED},
+      {"DBS before DOC", kPliPrinterId, "DBS:YES;DOC:4,00,1200;DSC:NO;", PU_ERR_PRINTER_BUSY},
+      {"DOC before DSC", kPliPrinterId, "DBS:NO;DOC:4,00,1200;DSC:01;", PU_ERR_PLI_DOC_STATE},
       {"a report of two bytes", kPliPrinterId, "", PU_ERR_REQUEST_FAILED},
       {"nothing pending", kPliPrinterId, nullptr, PU_ERR_REQUEST_FAILED},
   };
@@ -165,6 +178,36 @@ TEST_F(PliRetrievalTest, TheGateRefusesWithoutTouchingTheOutputOrThePort) {
   }
 }
 
+TEST_F(PliRetrievalTest, ADeviceIdThatCannotBeReadRefuses) {
+  for (Export get : {Export{puGetPLIAuto}, Export{puGetPLISilent}}) {
+    TearDown();
+    SetUp();
+    SetData("ABCD");
+    Open(kPliPrinterId);
+    HoldAWriteOutstanding();
+    QueueReport(simprinter::kReadyStatusReport);
+    winsim::FailNthCall("DeviceIoControl", 1);
+    EXPECT_EQ(Get(get), 0u);
+    EXPECT_EQ(GetLastError(), PU_ERR_REQUEST_FAILED);
+    EXPECT_EQ(handle_->lastError, PU_ERR_REQUEST_FAILED);
+    EXPECT_EQ(output_[0], '#');
+    EXPECT_EQ(handle_->writePending, 1u) << "a refusal does not refresh the port";
+    EXPECT_TRUE(zuza_->Commands().empty());
+  }
+}
+
+// The pending report is read with the transport's default wait, before
+// the request goes out.
+TEST_F(PliRetrievalTest, TheGatesReadPassesNoTimeOut) {
+  SetData("ABCD");
+  Open(kPliPrinterId);
+  QueueReport(simprinter::kReadyStatusReport);
+  PendEveryTransfer();
+  ASSERT_EQ(Get(puGetPLIAuto), 1u) << std::hex << GetLastError();
+  EXPECT_EQ(Steps(), (std::vector<std::string>{"read 4096 4000", "write 13 3000", "pause 100",
+                                               "read 4095 4000", "read 4096 4000"}));
+}
+
 TEST_F(PliRetrievalTest, AReadyPrinterDeliversThroughTheGate) {
   const struct {
     const char* what;
@@ -186,6 +229,24 @@ TEST_F(PliRetrievalTest, AReadyPrinterDeliversThroughTheGate) {
     EXPECT_EQ(length_, 16u);
     EXPECT_EQ(zuza_->Commands(), std::vector<std::string>{"PLI"});
   }
+}
+
+// An IVEC printer's reply comes as a status response read in chunks: a
+// value longer than any one read arrives whole.
+TEST_F(PliRetrievalTest, ALongValueArrivesWholeFromAnIvecPrinter) {
+  auto ivec = Speak<simprinter::IvecEngine>();
+  std::string data;
+  for (int i = 0; i < 4300; ++i)
+    data += static_cast<char>('A' + i % 23);
+  ivec->SetField("PLI", simprinter::PliFieldValue(data));
+  Open("MFG:Talvo;CMD:ZUZA,IVEC,IVECPLI;MDL:Virtual Printer;STA:10;");
+  QueueReport(simprinter::kReadyStatusReport, StatusReportForm::kGetStatusResponse);
+  std::string output(8192, '#');
+  uint32_t length = 0;
+  ASSERT_EQ(puGetPLIAuto(handle_, output.data(), 8192, &length), 1u) << std::hex << GetLastError();
+  EXPECT_EQ(length, 4300u);
+  EXPECT_EQ(output.substr(0, 4301), data + '\0');
+  printer_->ClearReplies();
 }
 
 TEST_F(PliRetrievalTest, SilentUsesTheCachedClassAutoConsultsTheModelTable) {
@@ -220,6 +281,44 @@ TEST_F(PliRetrievalTest, RefusesMissingArguments) {
     EXPECT_EQ(GetLastError(), PU_ERR_INVALID_ARGUMENT);
   }
   EXPECT_TRUE(printer_->Writes().empty());
+}
+
+// A malformed value is a failure of the query: the port is refreshed (the
+// monitor's port closed and opened again), through the gate too.
+class PliOnAMonitorPortTest : public tlmpu_test::CallLogTest {};
+
+TEST_F(PliOnAMonitorPortTest, AMalformedValueRefreshesThePort) {
+  for (Export get : {Export{puGetPLI}, Export{puGetPLIAuto}}) {
+    winsim::ResetMachine();
+    UseSystem(System::k9x);
+    simpeers::InstallPortMonitor(simpeers::PortMonitor::kVidirav);
+    simpeers::MonitorPort& port =
+        simpeers::AttachMonitorPrinter(simpeers::PortMonitor::kVidirav, "USBPRN01");
+    port.Printer().SetDeviceId(kPliPrinterId);
+    auto zuza = std::make_shared<ZuzaEngine>();
+    zuza->SetField("PLI", "0x2,ABCD");
+    port.Printer().SetProtocol(zuza);
+    PortHandle* handle = puOpenPort("USBPRN01", 0);
+    ASSERT_NE(handle, nullptr) << std::hex << GetLastError();
+    if (get != Export{puGetPLI})
+      simprinter::QueuePendingStatusReport(port.Printer(), simprinter::kReadyStatusReport,
+                                           StatusReportForm::kRaw);
+    simpeers::ClearMonitorCalls();
+    char output[16];
+    uint32_t length = 0;
+    EXPECT_EQ(get(handle, output, sizeof output, &length), 0u);
+    EXPECT_EQ(GetLastError(), PU_ERR_REQUEST_FAILED);
+    EXPECT_EQ(zuza->Commands(), std::vector<std::string>{"PLI"});
+    EXPECT_EQ(port.Printer().QueuedReplies(), 0u);
+    const std::vector<std::string> calls = simpeers::MonitorCalls(simpeers::PortMonitor::kVidirav);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(
+        std::vector<std::string>(calls.end() - 4, calls.end()),
+        (std::vector<std::string>{"EndDocPort USBPRN01", "ClosePort USBPRN01", "OpenPort USBPRN01",
+                                  "StartDocPort USBPRN01 printer=null job=0 level=2 doc=zero"}))
+        << "the refresh ends the query";
+    EXPECT_EQ(puClose(handle), 1u);
+  }
 }
 
 }  // namespace

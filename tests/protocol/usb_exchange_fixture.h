@@ -85,6 +85,38 @@ class UsbExchangeTest : public CallLogTest {
     return reads;
   }
 
+  // The transfers and pauses, in order: "write <bytes> <wait>", "read
+  // <bytes> <wait>" (the wait the request was given, as the USB backend
+  // turns the time-out argument into one: 0 is 4000 ms for a read and
+  // 2000 ms for a write) and "pause <ms>", without the settle pause before
+  // the device file closes. Each request must pend for its wait to show:
+  // see PendEveryTransfer.
+  static std::vector<std::string> Steps() {
+    std::vector<std::string> steps;
+    std::vector<std::string> log = winsim::CallLog();
+    std::string transfer;  // the request whose wait comes next
+    for (size_t i = 0; i < log.size(); ++i) {
+      const std::string& entry = log[i];
+      if (entry.rfind("WriteFile ", 0) == 0 || entry.rfind("ReadFile ", 0) == 0) {
+        transfer = (entry[0] == 'W' ? "write " : "read ") + entry.substr(entry.find(' ') + 1);
+      } else if (entry.rfind("WaitForSingleObject ", 0) == 0 && !transfer.empty()) {
+        steps.push_back(transfer + " " + entry.substr(20));
+        transfer.clear();
+      } else if (entry.rfind("Sleep ", 0) == 0 &&
+                 !(i + 1 < log.size() && log[i + 1] == "CloseHandle file")) {
+        steps.push_back("pause " + entry.substr(6));
+      }
+    }
+    return steps;
+  }
+
+  // Every read and write pends for a millisecond, so each waits on its
+  // event and its wait shows in the call log.
+  void PendEveryTransfer() {
+    printer_->SetWriteTiming(winsim::IoTiming::After(1));
+    printer_->SetReadTiming(winsim::IoTiming::After(1));
+  }
+
   std::vector<std::string> WrittenTexts() const {
     std::vector<std::string> texts;
     for (const auto& write : printer_->Writes())

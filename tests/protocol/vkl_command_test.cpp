@@ -10,6 +10,7 @@
 #include "peers/port_monitors.h"
 #include "printer/core/pli_and_vkl.h"
 #include "printer/usb_printer.h"
+#include "protocol/usb_exchange_fixture.h"
 #include "support/handle_fixture.h"
 #include "support/sim_fixture.h"
 #include "tlmpu/tlmpu.h"
@@ -81,10 +82,37 @@ TEST_F(VklCommandTest, AFailedWriteRefreshesThePortAndReportsTheTransportsCode) 
   const uint64_t start = winsim::Now();
   EXPECT_EQ(pulowSendVKL(handle_, "QUERY INK\r\n"), 0u);
   EXPECT_EQ(GetLastError(), PU_ERR_TIMEOUT);
-  EXPECT_GE(winsim::Now() - start, 3000u) << "the frame is given 3000 ms";
+  EXPECT_EQ(winsim::Now() - start, 3000u + 100u)
+      << "the frame is given 3000 ms; the refresh settles 100 ms before it closes the device file";
   EXPECT_EQ(handle_->writePending, 0u) << "the refresh cancelled the outstanding write";
   EXPECT_EQ(printer_->OpenFiles(), 0u);
   EXPECT_TRUE(printer_->Writes().empty()) << "the cancelled frame never reached the printer";
+}
+
+// An earlier write of the frame's length still outstanding settles in the
+// call: its length reported is not the frame sent.
+TEST_F(VklCommandTest, AnEarlierWriteSettlingInTheCallDoesNotStandForTheFrame) {
+  const std::string text = "QUERY INK\r\n";
+  const Bytes earlier(ExpectedFrame(text).size(), 0x20);
+  printer_->SetWriteTiming(winsim::IoTiming::After(500));
+  uint32_t count = 0;
+  ASSERT_EQ(puWrite(handle_, earlier.data(), static_cast<uint32_t>(earlier.size()), &count, 100),
+            0u);
+  ASSERT_EQ(handle_->writePending, 1u);
+  EXPECT_EQ(pulowSendVKL(handle_, text.c_str()), 1u) << std::hex << GetLastError();
+  EXPECT_EQ(printer_->Writes(), (std::vector<Bytes>{earlier, ExpectedFrame(text)}));
+  EXPECT_EQ(simprinter::VklCommands(printer_->Received()), std::vector<std::string>{text});
+  EXPECT_EQ(handle_->writePending, 0u);
+}
+
+// One write of the frame, given 3000 ms; no pause of its own.
+class VklWaitTest : public tlmpu_test::UsbExchangeTest {};
+
+TEST_F(VklWaitTest, TheFrameIsGivenThreeSeconds) {
+  Open(tlmpu_test::kZuzaPrinterId);
+  PendEveryTransfer();
+  ASSERT_EQ(pulowSendVKL(handle_, "QUERY INK\r\n"), 1u);
+  EXPECT_EQ(Steps(), std::vector<std::string>{"write 34 3000"});
 }
 
 // A monitor may write less than it was given and still succeed: a block

@@ -54,7 +54,10 @@ TEST_F(ZuzaDirectExchangeTest, OneFrameOneReadAndADrain) {
   EXPECT_EQ(zuza_->Commands(), std::vector<std::string>{"MID"});
   EXPECT_EQ(Pauses(), std::vector<uint32_t>{100});
   EXPECT_EQ(Reads(), (std::vector<uint32_t>{4095, 4096}));
-  EXPECT_GE(winsim::Now() - start, 100u + 4000u);
+  // The pause, the drain read's wait, and the 100 ms the USB backend settles
+  // before each of its four closes of the device file (after the device ID
+  // read that classifies the printer, the write and the two reads).
+  EXPECT_EQ(winsim::Now() - start, 100u + 4000u + 4 * 100u);
   EXPECT_EQ(printer_->OpenFiles(), 0u);
 }
 
@@ -155,6 +158,48 @@ TEST_F(ZuzaDirectExchangeTest, FailuresAndWhatTheyCost) {
     EXPECT_EQ(Reads(), c.reads);
     EXPECT_EQ(Pauses(), c.pauses);
     EXPECT_EQ(output_[0], '#') << "the output is written only when a value is copied";
+  }
+}
+
+// The request's write is given 3000 ms and every read the transport's
+// default wait; the 100 ms pause sits between the request and the first
+// read, 300 ms between tries.
+TEST_F(ZuzaDirectExchangeTest, WaitsAndPausesInTheirPlaces) {
+  struct Case {
+    const char* what;
+    Misbehaviour how;
+    uint32_t result;
+    std::vector<std::string> steps;
+  };
+  Misbehaviour plain;
+  plain.times = 0;
+  Misbehaviour oneEmpty;
+  oneEmpty.emptyRepliesFirst = 1;
+  Misbehaviour overstated;
+  overstated.lengthExcess = 5000;
+  const Case cases[] = {
+      {"found at once",
+       plain,
+       1,
+       {"write 13 3000", "pause 100", "read 4095 4000", "read 4096 4000"}},
+      {"found on the second try",
+       oneEmpty,
+       1,
+       {"write 13 3000", "pause 100", "read 4095 4000", "pause 300", "read 4095 4000",
+        "read 4096 4000"}},
+      {"the rest discarded",
+       overstated,
+       0,
+       {"write 13 3000", "pause 100", "read 4095 4000", "read 4096 4000", "read 4096 4000"}},
+  };
+  PendEveryTransfer();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zuza_->ClearMisbehaviour();
+    zuza_->Misbehave(c.how);
+    winsim::ClearCallLog();
+    EXPECT_EQ(Get("MID"), c.result);
+    EXPECT_EQ(Steps(), c.steps);
   }
 }
 

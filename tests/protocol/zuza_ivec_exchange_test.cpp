@@ -75,6 +75,23 @@ TEST_F(ZuzaIvecExchangeTest, TheWholeRoadOfOneStatusQuery) {
   EXPECT_EQ(printer_->ControlRequests(winsim::kUsbIoctlDeviceId), 0u);
 }
 
+// Every request written with 3000 ms, every response read with the
+// transport's default wait; 10 ms after each IVEC request, 500 ms between
+// the status request and its first read.
+TEST_F(ZuzaIvecExchangeTest, WaitsAndPausesInTheirPlaces) {
+  Open(kIvecPrinterId);
+  PendEveryTransfer();
+  ASSERT_EQ(Get(), 1u) << std::hex << GetLastError();
+  const auto request = [](const std::string& text) {
+    return "write " + std::to_string(text.size()) + " 3000";
+  };
+  EXPECT_EQ(Steps(),
+            (std::vector<std::string>{request(kStartJobOnWire), "pause 10", "read 4096 4000",
+                                      request(ModeShiftText("4001")), "pause 10", "read 4096 4000",
+                                      request(kMidFrame), "pause 500", "read 4096 4000",
+                                      request(EndJobText("4001")), "pause 10", "read 4096 4000"}));
+}
+
 // Another operation's answer on the way and a status text with the field
 // after others do not stop the exchange.
 TEST_F(ZuzaIvecExchangeTest, SkipsOtherAnswersAndFindsTheFieldAnywhere) {

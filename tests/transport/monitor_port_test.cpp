@@ -256,8 +256,10 @@ TEST_F(MonitorPortTest, RefreshThatCannotReopenLeavesThePortClosed) {
     EXPECT_EQ(GetLastError(), PU_ERR_MONITOR_IO);
     EXPECT_EQ(puDeviceID(handle_, buffer, sizeof buffer, &count), 0u);
     EXPECT_EQ(GetLastError(), PU_ERR_MONITOR_IO);
+    count = 5;
     EXPECT_EQ(puWrite(handle_, buffer, 1, &count, 0), 0u);
     EXPECT_EQ(GetLastError(), PU_ERR_FAILED);
+    EXPECT_EQ(count, 0u) << "nothing was written";
     EXPECT_TRUE(Since(kVidirav).empty());
 
     Close();
