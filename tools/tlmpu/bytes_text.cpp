@@ -93,6 +93,53 @@ std::string EscapedText(const Bytes& bytes) {
   return text;
 }
 
+std::string ShownText(const std::string& text) {
+  return EscapedText(Bytes(text.begin(), text.end()));
+}
+
+std::optional<std::string> ParseEscapes(std::string_view text, std::string* problem) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      bytes += text[i];
+      continue;
+    }
+    const char kind = i + 1 < text.size() ? text[i + 1] : '\0';
+    const size_t at = i + 1;  // the backslash, counted from 1
+    ++i;
+    switch (kind) {
+      case 'n':
+        bytes += '\n';
+        break;
+      case 'r':
+        bytes += '\r';
+        break;
+      case 't':
+        bytes += '\t';
+        break;
+      case '\\':
+        bytes += '\\';
+        break;
+      case 'x': {
+        int high = i + 1 < text.size() ? DigitValue(text[i + 1]) : -1;
+        int low = i + 2 < text.size() ? DigitValue(text[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+          *problem = "\\x at position " + std::to_string(at) + " wants two hex digits";
+          return std::nullopt;
+        }
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+        break;
+      }
+      default:
+        *problem =
+            "unknown escape at position " + std::to_string(at) + " (known: \\n \\r \\t \\\\ \\xHH)";
+        return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
 std::optional<Bytes> ParseHex(std::string_view text, std::string* problem) {
   Bytes bytes;
   size_t i = 0;

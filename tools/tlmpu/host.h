@@ -48,6 +48,25 @@ uint64_t ClockMs();
 bool NamedMutexExists(const std::string& name);
 std::optional<Bytes> ReadSharedPortTable();
 
+// The port names the spooler lists (EnumPorts), network ports among them.
+std::vector<std::string> SpoolerPortNames();
+
+// The port of the spooler's printer of this name; nullopt when the spooler
+// does not know it.
+std::optional<std::string> PrinterPortName(const std::string& printer);
+
+// `text` converted from the system's ANSI code page to UTF-16, as the
+// library converts a port name; nullopt when the system refuses.
+std::optional<std::vector<uint16_t>> AnsiToUtf16(const std::string& text);
+
+// Whether stderr is a terminal (a person watching, not a script).
+bool ErrorIsTerminal();
+
+// Writes `line` on stderr once the library has been waiting a second of real
+// time from now, unless EndWaitNotice comes first (wait_notice.h uses them).
+void BeginWaitNotice(const std::string& line);
+void EndWaitNotice();
+
 // Holds the session's share guard ("TLMSHARE_MUTEX") for its lifetime, as
 // the library does while it takes or gives back a port, so that a probe sees
 // no port half taken. Without the guard (it cannot be created) the probe

@@ -1,10 +1,14 @@
 #include "tool_context.h"
 
+#include <cerrno>
 #include <iostream>
+
+#include "output_check.h"
 
 namespace tlmpu_tool {
 
 void ToolContext::Emit(Json document, const std::function<void(std::ostream&)>& render) const {
+  errno = 0;  // so that a failed write's reason is the one reported
   if (options.json) {
     Json framed;
     framed["command"] = command;
@@ -13,8 +17,8 @@ void ToolContext::Emit(Json document, const std::function<void(std::ostream&)>& 
     std::cout << framed.dump(2) << std::endl;
   } else {
     render(std::cout);
-    std::cout.flush();
   }
+  StandardOutputError();
 }
 
 }  // namespace tlmpu_tool
