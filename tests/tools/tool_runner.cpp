@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,10 +39,12 @@ const std::string& PrivateDirectory() {
   return *directory;
 }
 
+// Reads both streams to their ends; a stream of fd -1 is none. A pseudo
+// terminal ends with EIO once the run has closed it.
 void ReadAll(int outFd, int errFd, std::string& out, std::string& err) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
-  int open = 2;
+  int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
   char buffer[4096];
   while (open > 0) {
     if (poll(fds, 2, -1) < 0)
@@ -60,17 +64,39 @@ void ReadAll(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
+// A pseudo terminal: the master for reading, the slave's path for the run.
+int OpenTerminal(std::string* slavePath) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    throw std::runtime_error("no pseudo terminal");
+  *slavePath = ptsname(master);
+  return master;
+}
+
 }  // namespace
 
-BackgroundTool::BackgroundTool(const std::vector<std::string>& args) {
+BackgroundTool::BackgroundTool(const std::vector<std::string>& args, const ToolStreams& streams) {
   PrivateDirectory();
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+  int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1}, inPipe[2] = {-1, -1};
+  std::string terminal;
+  if (streams.errorTerminal)
+    errPipe[0] = OpenTerminal(&terminal);
+  if ((streams.outputFile.empty() && pipe2(outPipe, O_CLOEXEC) != 0) ||
+      (!streams.errorTerminal && pipe2(errPipe, O_CLOEXEC) != 0) ||
+      (streams.input && pipe2(inPipe, O_CLOEXEC) != 0))
     throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (streams.outputFile.empty())
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, streams.outputFile.c_str(), O_WRONLY, 0);
+  if (streams.errorTerminal)
+    posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (streams.input)
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
   std::vector<std::string> command{TLMPU_TOOL};
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -80,12 +106,28 @@ BackgroundTool::BackgroundTool(const std::vector<std::string>& args) {
   started_ = NowSeconds();
   int status = posix_spawn(&pid_, TLMPU_TOOL, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
+  for (int fd : {outPipe[1], errPipe[1], inPipe[0]})
+    if (fd >= 0)
+      close(fd);
   outFd_ = outPipe[0];
   errFd_ = errPipe[0];
   if (status != 0)
     throw std::runtime_error("cannot start " TLMPU_TOOL);
+  if (streams.input) {
+    feeder_ = std::thread([fd = inPipe[1], input = *streams.input] {
+      for (size_t at = 0; at < input.size();) {
+        ssize_t put = write(fd, input.data() + at, input.size() - at);
+        if (put <= 0)
+          break;  // the run stopped reading
+        at += static_cast<size_t>(put);
+      }
+      close(fd);
+    });
+  }
+}
+
+void BackgroundTool::Interrupt() {
+  kill(pid_, SIGINT);
 }
 
 BackgroundTool::~BackgroundTool() {
@@ -97,6 +139,8 @@ ToolResult BackgroundTool::Wait() {
     return result_;
   waited_ = true;
   ReadAll(outFd_, errFd_, result_.out, result_.err);
+  if (feeder_.joinable())
+    feeder_.join();
   int status = 0;
   waitpid(pid_, &status, 0);
   result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -115,9 +159,13 @@ bool BackgroundTool::WaitForError(const std::string& text) {
   return true;
 }
 
-ToolResult RunTool(const std::vector<std::string>& args) {
-  BackgroundTool run(args);
+ToolResult RunTool(const std::vector<std::string>& args, const ToolStreams& streams) {
+  BackgroundTool run(args, streams);
   return run.Wait();
+}
+
+std::string SharedObjectRoot() {
+  return PrivateDirectory() + "/objects";
 }
 
 std::string ExamplesDirectory() {

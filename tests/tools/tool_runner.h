@@ -7,7 +7,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tlmpu_tool_test {
@@ -19,13 +21,20 @@ struct ToolResult {
   double seconds = 0;  // real time the run took
 };
 
+// Where a run's standard streams go, when not to the usual pipes.
+struct ToolStreams {
+  std::optional<std::string> input;  // stdin's bytes; nullopt: the test's own stdin
+  std::string outputFile;            // stdout into this file (say /dev/full)
+  bool errorTerminal = false;        // stderr a pseudo terminal, as for a person
+};
+
 // Runs `tlmpu args...` to its end.
-ToolResult RunTool(const std::vector<std::string>& args);
+ToolResult RunTool(const std::vector<std::string>& args, const ToolStreams& streams = {});
 
 // A run in the background, for two processes at once.
 class BackgroundTool {
  public:
-  explicit BackgroundTool(const std::vector<std::string>& args);
+  explicit BackgroundTool(const std::vector<std::string>& args, const ToolStreams& streams = {});
   ~BackgroundTool();  // waits for the end
   BackgroundTool(const BackgroundTool&) = delete;
   BackgroundTool& operator=(const BackgroundTool&) = delete;
@@ -34,14 +43,21 @@ class BackgroundTool {
   // true, or false if the run ended without it. What was read stays part
   // of the result.
   bool WaitForError(const std::string& text);
+  // Ctrl-C: SIGINT to the run.
+  void Interrupt();
 
  private:
   pid_t pid_ = -1;
   int outFd_ = -1, errFd_ = -1;
+  std::thread feeder_;  // writes the input
   double started_ = 0;
   bool waited_ = false;
   ToolResult result_;
 };
+
+// The named-object root every run of this test process shares
+// (TLMPU_SIM_OBJECTS), for a test that holds objects itself.
+std::string SharedObjectRoot();
 
 // The directory of the example machine files.
 std::string ExamplesDirectory();

@@ -50,8 +50,9 @@ void RunGet(const ToolContext& context, const PortSession& session,
 void RunSet(const ToolContext& context, const PortSession& session,
             const VendorArguments& arguments, const Bytes& data) {
   // The export writes the request and the value into the header itself.
-  Bytes buffer(kHeaderBytes, 0);
-  buffer.insert(buffer.end(), data.begin(), data.end());
+  Bytes buffer(kHeaderBytes + data.size(), 0);
+  for (size_t i = 0; i < data.size(); ++i)
+    buffer[kHeaderBytes + i] = data[i];
   {
     WaitNotice notice("pulowSetVendorRequest");
     if (pulowSetVendorRequest(session.handle(), buffer.data(), static_cast<uint32_t>(buffer.size()),

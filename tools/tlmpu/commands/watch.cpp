@@ -3,7 +3,7 @@
 // status byte and the ZUZA fields asked for) and prints only what changed.
 // Ctrl-C ends it, with the port closed, as soon as the call under way
 // returns; a second Ctrl-C ends it at once.
-#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -129,6 +129,7 @@ void PrintLine(const ToolContext& context, const PortSession& session, uint64_t 
   }
   if (!errors.empty())
     line["errors"] = errors;
+  errno = 0;  // so that a failed write's reason is the one reported
   if (context.options.json)
     std::cout << line.dump() << std::endl;
   else
