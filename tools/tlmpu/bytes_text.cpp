@@ -94,7 +94,11 @@ std::string EscapedText(const Bytes& bytes) {
 }
 
 std::string ShownText(const std::string& text) {
-  return EscapedText(Bytes(text.begin(), text.end()));
+  // A backslash stays itself: names such as "Global\..." read as they are.
+  std::string shown;
+  for (char c : text)
+    shown += c == '\\' ? std::string(1, c) : EscapedText(Bytes{static_cast<uint8_t>(c)});
+  return shown;
 }
 
 std::optional<std::string> ParseEscapes(std::string_view text, std::string* problem) {

@@ -24,8 +24,9 @@ std::string HexString(const Bytes& bytes);
 // that the result is one printable line.
 std::string EscapedText(const Bytes& bytes);
 
-// Text from the printer, fit for a terminal: EscapedText of its bytes, so
-// that no escape or control byte reaches the screen ("\x1b[2J").
+// Text from the printer or the system, fit for a terminal: EscapedText of its
+// bytes but for '\', which stays itself, so that no escape or control byte
+// reaches the screen ("\x1b[2J").
 std::string ShownText(const std::string& text);
 
 // Text typed with C escapes: \n, \r, \t, \\ and \xHH (two hex digits) become

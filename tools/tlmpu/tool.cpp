@@ -10,6 +10,7 @@
 #include "command_line_check.h"
 #include "commands/command.h"
 #include "host.h"
+#include "json_text.h"
 #include "open_flags.h"
 #include "output_check.h"
 #include "tlmpu/tlmpu.h"
@@ -72,6 +73,7 @@ void ReportFailure(const ToolContext& context, const ToolFailure& failure) {
     document["command"] = context.command.empty() ? Json(nullptr) : Json(context.command);
     document["error"] = FailureJson(failure);
     // watch prints one document a line, its failure too.
+    document = TextAsUtf8(document);
     std::cout << (context.command == "watch" ? document.dump() : document.dump(2)) << std::endl;
   } else {
     PrintFailure(failure);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <iostream>
 
+#include "json_text.h"
 #include "output_check.h"
 
 namespace tlmpu_tool {
@@ -14,7 +15,7 @@ void ToolContext::Emit(Json document, const std::function<void(std::ostream&)>& 
     framed["command"] = command;
     for (auto& [key, value] : document.items())
       framed[key] = value;
-    std::cout << framed.dump(2) << std::endl;
+    std::cout << TextAsUtf8(framed).dump(2) << std::endl;
   } else {
     render(std::cout);
   }

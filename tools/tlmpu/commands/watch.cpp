@@ -14,6 +14,7 @@
 #include "device_id_fields.h"
 #include "error_names.h"
 #include "host.h"
+#include "json_text.h"
 #include "output_check.h"
 #include "port_session.h"
 #include "printer_queries.h"
@@ -131,7 +132,7 @@ void PrintLine(const ToolContext& context, const PortSession& session, uint64_t 
     line["errors"] = errors;
   errno = 0;  // so that a failed write's reason is the one reported
   if (context.options.json)
-    std::cout << line.dump() << std::endl;
+    std::cout << TextAsUtf8(line).dump() << std::endl;
   else
     std::cout << text << std::endl;
 }
