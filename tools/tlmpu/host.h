@@ -62,6 +62,9 @@ std::optional<std::vector<uint16_t>> AnsiToUtf16(const std::string& text);
 // Whether stderr is a terminal (a person watching, not a script).
 bool ErrorIsTerminal();
 
+// Writes `text` on stderr at once; safe in a signal handler.
+void WriteErrorFromSignal(const char* text);
+
 // Writes `line` on stderr once the library has been waiting a second of real
 // time from now, unless EndWaitNotice comes first (wait_notice.h uses them).
 void BeginWaitNotice(const std::string& line);

@@ -32,6 +32,9 @@ volatile std::sig_atomic_t stopRequested = 0;
 extern "C" void RequestStop(int) {
   stopRequested = 1;
   std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the tool at once
+  WriteErrorFromSignal(
+      "tlmpu: stopping once the call under way returns (Ctrl-C again ends at "
+      "once)\n");
 }
 
 struct WatchArguments {

@@ -141,6 +141,14 @@ bool ErrorIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }
 
+void WriteErrorFromSignal(const char* text) {
+  size_t length = 0;
+  while (text[length] != '\0')
+    ++length;
+  ssize_t written = write(STDERR_FILENO, text, length);
+  (void)written;  // nothing to be done about a lost message in a handler
+}
+
 void BeginWaitNotice(const std::string& line) {
   Notice() = {true, line, std::chrono::steady_clock::now() + std::chrono::seconds(1)};
 }

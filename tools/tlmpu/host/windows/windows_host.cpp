@@ -80,6 +80,13 @@ bool ErrorIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
 }
 
+void WriteErrorFromSignal(const char* text) {
+  unsigned length = 0;
+  while (text[length] != '\0')
+    ++length;
+  _write(2, text, length);
+}
+
 namespace {
 
 // The notice's own thread: it shows the line unless the wait ends first.
