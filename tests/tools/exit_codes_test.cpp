@@ -31,7 +31,7 @@ TEST(ExitCodesTest, OutputThatCannotBeWrittenIsAFailure) {
         {"--fast", "watch", "USB001", "--count", "2", "--every", "100"},
         {"--help"}}) {
     ToolResult result = RunTool(args, full);
-    EXPECT_EQ(result.exitCode, 1) << args[1] << "\n" << result.err;
+    EXPECT_EQ(result.exitCode, 1) << args.back() << "\n" << result.err;
     EXPECT_EQ(Count(result.err, "tlmpu: write error on standard output: No space left on device"),
               1u)
         << result.err;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,13 +42,19 @@ const std::string& PrivateDirectory() {
 
 // Reads both streams to their ends; a stream of fd -1 is none. A pseudo
 // terminal ends with EIO once the run has closed it.
-void ReadAll(int outFd, int errFd, std::string& out, std::string& err) {
+// A run still going after this long is stuck: it is killed, so that a fault
+// fails its test instead of hanging the suite.
+constexpr double kStuckSeconds = 60;
+
+void ReadAll(pid_t pid, double started, int outFd, int errFd, std::string& out, std::string& err) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
   char buffer[4096];
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0)
+    if (NowSeconds() - started > kStuckSeconds)
+      kill(pid, SIGKILL);
+    if (poll(fds, 2, 1000) <= 0)
       continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0)
@@ -77,6 +84,7 @@ int OpenTerminal(std::string* slavePath) {
 
 BackgroundTool::BackgroundTool(const std::vector<std::string>& args, const ToolStreams& streams) {
   PrivateDirectory();
+  std::signal(SIGPIPE, SIG_IGN);  // a run that stops reading its input fails the write instead
   int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1}, inPipe[2] = {-1, -1};
   std::string terminal;
   if (streams.errorTerminal)
@@ -138,7 +146,7 @@ ToolResult BackgroundTool::Wait() {
   if (waited_)
     return result_;
   waited_ = true;
-  ReadAll(outFd_, errFd_, result_.out, result_.err);
+  ReadAll(pid_, started_, outFd_, errFd_, result_.out, result_.err);
   if (feeder_.joinable())
     feeder_.join();
   int status = 0;
