@@ -10,17 +10,11 @@
 namespace {
 
 using nlohmann::json;
+using tlmpu_tool_test::CountOf;
 using tlmpu_tool_test::RunTool;
 using tlmpu_tool_test::ToolResult;
 using tlmpu_tool_test::ToolStreams;
 using tlmpu_tool_test::WriteTempFile;
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++count;
-  return count;
-}
 
 TEST(ExitCodesTest, OutputThatCannotBeWrittenIsAFailure) {
   ToolStreams full;
@@ -32,7 +26,7 @@ TEST(ExitCodesTest, OutputThatCannotBeWrittenIsAFailure) {
         {"--help"}}) {
     ToolResult result = RunTool(args, full);
     EXPECT_EQ(result.exitCode, 1) << args.back() << "\n" << result.err;
-    EXPECT_EQ(Count(result.err, "tlmpu: write error on standard output: No space left on device"),
+    EXPECT_EQ(CountOf(result.err, "tlmpu: write error on standard output: No space left on device"),
               1u)
         << result.err;
   }
@@ -45,8 +39,8 @@ TEST(ExitCodesTest, AWriteThePortTakesInPartsIsCompleted) {
       RunTool({"--fast", "--trace", "--json", "raw", "TLVKNP_OFFICE", "--write", hex});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(json::parse(result.out)["written"], 10000);
-  EXPECT_EQ(Count(result.err, "TLVKNP_OFFICE write 4096 bytes"), 2u) << result.err;
-  EXPECT_EQ(Count(result.err, "TLVKNP_OFFICE write 1808 bytes"), 1u) << result.err;
+  EXPECT_EQ(CountOf(result.err, "TLVKNP_OFFICE write 4096 bytes"), 2u) << result.err;
+  EXPECT_EQ(CountOf(result.err, "TLVKNP_OFFICE write 1808 bytes"), 1u) << result.err;
 }
 
 TEST(ExitCodesTest, AFailedExportIsNeverSuccess) {

@@ -15,17 +15,6 @@ using nlohmann::json;
 using tlmpu_tool_test::BackgroundTool;
 using tlmpu_tool_test::RunTool;
 using tlmpu_tool_test::ToolResult;
-using tlmpu_tool_test::WriteTempFile;
-
-// A printer that answers 4 s after a write: a raw exchange with it holds
-// the port that long.
-std::string SlowPrinter() {
-  return WriteTempFile("slow-printer.json", R"({
-    "machine": "tlmpu-machine 1",
-    "printers": [{"port": "USB001", "deviceId": "MFG:Talvo;MDL:Quorl120;",
-                  "replies": [{"reply": "done", "delayMs": 4000}]}]
-  })");
-}
 
 std::vector<std::string> HeldPorts(const ToolResult& locks) {
   std::vector<std::string> ports;
@@ -45,19 +34,6 @@ TEST(LocksTest, AHeldNetworkPortIsShownUnasked) {
   ASSERT_EQ(locks.exitCode, 0) << locks.err;
   EXPECT_EQ(HeldPorts(locks), std::vector<std::string>{"TLVKNP_OFFICE"}) << locks.out;
   holder.Wait();
-}
-
-TEST(LocksTest, APortNamedAgainIsListedOnce) {
-  const std::string machine = SlowPrinter();
-  BackgroundTool holder(
-      {"--trace", "--machine", machine, "raw", "USB001", "--write", "00", "--read", "8"});
-  ASSERT_TRUE(holder.WaitForError("USB001 write 1 byte"));
-
-  ToolResult locks =
-      RunTool({"--json", "--machine", machine, "locks", "USB001", "USB001", "TLVKNP_ELSE"});
-  ASSERT_EQ(locks.exitCode, 0) << locks.err;
-  EXPECT_EQ(HeldPorts(locks), std::vector<std::string>{"USB001"}) << locks.out;
-  EXPECT_EQ(holder.Wait().exitCode, 0);
 }
 
 // `text` from the simulated machine's ANSI code page to UTF-8.

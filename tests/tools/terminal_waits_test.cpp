@@ -9,6 +9,7 @@
 namespace {
 
 using tlmpu_tool_test::BackgroundTool;
+using tlmpu_tool_test::CountOf;
 using tlmpu_tool_test::RunTool;
 using tlmpu_tool_test::ToolResult;
 using tlmpu_tool_test::ToolStreams;
@@ -52,13 +53,6 @@ std::string SlowStatusMachine() {
 // The ZUZA request of a poll's first field, as --trace shows it.
 constexpr const char* kStatusRequest = "USB001 write 13 bytes";
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++count;
-  return count;
-}
-
 TEST(TerminalWaitsTest, CtrlCEndsWatchWhenTheCallUnderWayReturns) {
   BackgroundTool watch({"--trace", "--machine", SlowStatusMachine(), "watch", "USB001", "--field",
                         "MID", "--field", "INK"});
@@ -70,7 +64,7 @@ TEST(TerminalWaitsTest, CtrlCEndsWatchWhenTheCallUnderWayReturns) {
       << result.err;
   EXPECT_NE(result.err.find("tlmpu: watch interrupted; USB001 closed"), std::string::npos)
       << result.err;
-  EXPECT_EQ(Count(result.err, kStatusRequest), 1u) << "INK was still asked for\n" << result.err;
+  EXPECT_EQ(CountOf(result.err, kStatusRequest), 1u) << "INK was still asked for\n" << result.err;
 }
 
 TEST(TerminalWaitsTest, ASecondCtrlCEndsAtOnce) {

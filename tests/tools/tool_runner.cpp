@@ -172,6 +172,13 @@ ToolResult RunTool(const std::vector<std::string>& args, const ToolStreams& stre
   return run.Wait();
 }
 
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
 std::string SharedObjectRoot() {
   return PrivateDirectory() + "/objects";
 }

@@ -59,6 +59,9 @@ class BackgroundTool {
 // (TLMPU_SIM_OBJECTS), for a test that holds objects itself.
 std::string SharedObjectRoot();
 
+// How often `what` occurs in `text`.
+size_t CountOf(const std::string& text, const std::string& what);
+
 // The directory of the example machine files.
 std::string ExamplesDirectory();
 

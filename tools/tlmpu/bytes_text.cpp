@@ -1,4 +1,4 @@
-#include "bytes_text.h"
+#include "tools/tlmpu/bytes_text.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "command_line_check.h"
+#include "tools/tlmpu/command_line_check.h"
 
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "nearest_name.h"
+#include "tools/tlmpu/failure.h"
+#include "tools/tlmpu/nearest_name.h"
 
 namespace tlmpu_tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "error_names.h"
+#include "tools/tlmpu/error_names.h"
 
 #include <cstdio>
 #include <iterator>

@@ -1,9 +1,9 @@
-#include "failure.h"
+#include "tools/tlmpu/failure.h"
 
 #include <cstdio>
 #include <iostream>
 
-#include "error_names.h"
+#include "tools/tlmpu/error_names.h"
 #include "tlmpu/tlmpu.h"
 
 namespace tlmpu_tool {

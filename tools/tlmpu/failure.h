@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "exit_codes.h"
+#include "tools/tlmpu/exit_codes.h"
 
 namespace tlmpu_tool {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "bytes_text.h"
+#include "tools/tlmpu/bytes_text.h"
 #include "tlmpu/tlmpu.h"
-#include "trace_log.h"
+#include "tools/tlmpu/trace_log.h"
 
 namespace tlmpu_tool {
 

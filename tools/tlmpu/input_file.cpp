@@ -1,10 +1,10 @@
-#include "input_file.h"
+#include "tools/tlmpu/input_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "failure.h"
+#include "tools/tlmpu/failure.h"
 
 namespace tlmpu_tool {
 

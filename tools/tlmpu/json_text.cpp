@@ -1,6 +1,6 @@
-#include "json_text.h"
+#include "tools/tlmpu/json_text.h"
 
-#include "host.h"
+#include "tools/tlmpu/host.h"
 
 namespace tlmpu_tool {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "failure.h"
+#include "tools/tlmpu/failure.h"
 
 namespace tlmpu_tool {
 

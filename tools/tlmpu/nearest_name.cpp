@@ -1,4 +1,4 @@
-#include "nearest_name.h"
+#include "tools/tlmpu/nearest_name.h"
 
 #include <algorithm>
 

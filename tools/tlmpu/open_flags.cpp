@@ -1,9 +1,9 @@
-#include "open_flags.h"
+#include "tools/tlmpu/open_flags.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "error_names.h"
+#include "tools/tlmpu/error_names.h"
 #include "tlmpu/tlmpu.h"
 
 namespace tlmpu_tool {

@@ -1,4 +1,4 @@
-#include "output_check.h"
+#include "tools/tlmpu/output_check.h"
 
 #include <cerrno>
 #include <cstdio>

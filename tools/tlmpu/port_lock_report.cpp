@@ -1,10 +1,10 @@
-#include "port_lock_report.h"
+#include "tools/tlmpu/port_lock_report.h"
 
 #include <cstdio>
 #include <set>
 
-#include "host.h"
-#include "port_mutex_name.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/port_mutex_name.h"
 
 namespace tlmpu_tool {
 namespace {

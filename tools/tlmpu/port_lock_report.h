@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes_text.h"
+#include "tools/tlmpu/bytes_text.h"
 
 namespace tlmpu_tool {
 

@@ -1,9 +1,9 @@
-#include "port_mutex_name.h"
+#include "tools/tlmpu/port_mutex_name.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "host.h"
+#include "tools/tlmpu/host.h"
 
 namespace tlmpu_tool {
 namespace {

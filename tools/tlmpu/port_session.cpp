@@ -1,10 +1,10 @@
-#include "port_session.h"
+#include "tools/tlmpu/port_session.h"
 
-#include "host.h"
-#include "open_flags.h"
-#include "port_lock_report.h"
-#include "printer_queries.h"
-#include "wait_notice.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/open_flags.h"
+#include "tools/tlmpu/port_lock_report.h"
+#include "tools/tlmpu/printer_queries.h"
+#include "tools/tlmpu/wait_notice.h"
 
 namespace tlmpu_tool {
 

@@ -1,10 +1,10 @@
-#include "printer_queries.h"
+#include "tools/tlmpu/printer_queries.h"
 
 #include <cstring>
 #include <vector>
 
-#include "host.h"
-#include "wait_notice.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/wait_notice.h"
 
 namespace tlmpu_tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "tool.h"
+#include "tools/tlmpu/tool.h"
 
 #include <CLI/CLI.hpp>
 #include <cstring>
@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "command_line_check.h"
-#include "commands/command.h"
-#include "host.h"
-#include "json_text.h"
-#include "open_flags.h"
-#include "output_check.h"
+#include "tools/tlmpu/command_line_check.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/json_text.h"
+#include "tools/tlmpu/open_flags.h"
+#include "tools/tlmpu/output_check.h"
 #include "tlmpu/tlmpu.h"
-#include "tool_context.h"
+#include "tools/tlmpu/tool_context.h"
 
 namespace tlmpu_tool {
 namespace {

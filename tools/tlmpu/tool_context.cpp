@@ -1,10 +1,10 @@
-#include "tool_context.h"
+#include "tools/tlmpu/tool_context.h"
 
 #include <cerrno>
 #include <iostream>
 
-#include "json_text.h"
-#include "output_check.h"
+#include "tools/tlmpu/json_text.h"
+#include "tools/tlmpu/output_check.h"
 
 namespace tlmpu_tool {
 

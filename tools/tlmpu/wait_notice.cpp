@@ -1,6 +1,6 @@
-#include "wait_notice.h"
+#include "tools/tlmpu/wait_notice.h"
 
-#include "host.h"
+#include "tools/tlmpu/host.h"
 
 namespace tlmpu_tool {
 namespace {

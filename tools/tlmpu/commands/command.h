@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tool_context.h"
+#include "tools/tlmpu/tool_context.h"
 
 namespace tlmpu_tool {
 

@@ -3,12 +3,12 @@
 #include <iomanip>
 #include <memory>
 
-#include "bytes_text.h"
-#include "commands/command.h"
-#include "device_id_fields.h"
-#include "error_names.h"
-#include "port_session.h"
-#include "printer_queries.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/device_id_fields.h"
+#include "tools/tlmpu/error_names.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/printer_queries.h"
 
 namespace tlmpu_tool {
 namespace {

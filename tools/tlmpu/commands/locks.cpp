@@ -3,10 +3,10 @@
 #include <iomanip>
 #include <memory>
 
-#include "bytes_text.h"
-#include "commands/command.h"
-#include "port_lock_report.h"
-#include "port_mutex_name.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/port_lock_report.h"
+#include "tools/tlmpu/port_mutex_name.h"
 
 namespace tlmpu_tool {
 namespace {

@@ -3,13 +3,13 @@
 #include <iomanip>
 #include <memory>
 
-#include "bytes_text.h"
-#include "commands/command.h"
-#include "error_names.h"
-#include "host.h"
-#include "port_session.h"
-#include "printer_queries.h"
-#include "wait_notice.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/error_names.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/printer_queries.h"
+#include "tools/tlmpu/wait_notice.h"
 
 namespace tlmpu_tool {
 namespace {

@@ -1,9 +1,9 @@
 // tlmpu reset PORT: the printer's soft reset through puInputPrime.
 #include <memory>
 
-#include "commands/command.h"
-#include "port_session.h"
-#include "wait_notice.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/wait_notice.h"
 
 namespace tlmpu_tool {
 namespace {

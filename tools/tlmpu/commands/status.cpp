@@ -2,11 +2,11 @@
 // by an IVEC job when the printer speaks IVEC; MID by default.
 #include <memory>
 
-#include "bytes_text.h"
-#include "commands/command.h"
-#include "error_names.h"
-#include "port_session.h"
-#include "printer_queries.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/error_names.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/printer_queries.h"
 
 namespace tlmpu_tool {
 namespace {

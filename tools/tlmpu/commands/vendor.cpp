@@ -3,10 +3,10 @@
 // sending data with it (pulowSetVendorRequest).
 #include <memory>
 
-#include "bytes_text.h"
-#include "commands/command.h"
-#include "port_session.h"
-#include "wait_notice.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/wait_notice.h"
 
 namespace tlmpu_tool {
 namespace {

@@ -3,11 +3,11 @@
 // own line break before the frame's end line is the caller's to give.
 #include <memory>
 
-#include "bytes_text.h"
-#include "commands/command.h"
-#include "input_file.h"
-#include "port_session.h"
-#include "wait_notice.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/input_file.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/wait_notice.h"
 
 namespace tlmpu_tool {
 namespace {

@@ -9,15 +9,15 @@
 #include <iostream>
 #include <memory>
 
-#include "bytes_text.h"
-#include "commands/command.h"
-#include "device_id_fields.h"
-#include "error_names.h"
-#include "host.h"
-#include "json_text.h"
-#include "output_check.h"
-#include "port_session.h"
-#include "printer_queries.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/device_id_fields.h"
+#include "tools/tlmpu/error_names.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/json_text.h"
+#include "tools/tlmpu/output_check.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/printer_queries.h"
 
 namespace tlmpu_tool {
 namespace {

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "default_machine.h"
-#include "failure.h"
-#include "host.h"
+#include "tools/tlmpu/failure.h"
+#include "tools/tlmpu/host.h"
 #include "machine_builder.h"
 #include "machine_file.h"
-#include "port_mutex_name.h"
+#include "tools/tlmpu/port_mutex_name.h"
 #include "win32/machine.h"
 
 namespace tlmpu_tool {
@@ -157,6 +157,6 @@ void EndWaitNotice() {
   Notice().armed = false;
 }
 
-#include "host/win32_calls.h"
+#include "tools/tlmpu/host/win32_calls.h"
 
 }  // namespace tlmpu_tool

@@ -9,9 +9,9 @@
 
 #include <cstdio>
 
-#include "failure.h"
-#include "host.h"
-#include "port_mutex_name.h"
+#include "tools/tlmpu/failure.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/port_mutex_name.h"
 
 namespace tlmpu_tool {
 
@@ -134,6 +134,6 @@ void EndWaitNotice() {
   }
 }
 
-#include "host/win32_calls.h"
+#include "tools/tlmpu/host/win32_calls.h"
 
 }  // namespace tlmpu_tool
