@@ -98,6 +98,14 @@ TEST(JsonOutputTest, TheCheckRefusesWhatTheSchemaDoesNotAllow) {
   EXPECT_FALSE(SchemaViolations(schema, json{{"command", "reset"}, {"port", "USB001"}}).empty());
 }
 
+TEST(JsonOutputTest, AUsageErrorNamesItsCommand) {
+  ToolResult named = RunTool({"--json", "info", "USB001", "--bogus"});
+  EXPECT_EQ(named.exitCode, 2);
+  EXPECT_EQ(json::parse(named.out)["command"], "info");
+  ToolResult none = RunTool({"--json", "frobnicate"});
+  EXPECT_TRUE(json::parse(none.out)["command"].is_null());
+}
+
 TEST(JsonOutputTest, ThePortIsThePortAndErrorsStandApart) {
   ToolResult byName =
       RunTool({"--fast", "--json", "--printer", "Talvo Quorl120 (office)", "status"});

@@ -61,7 +61,7 @@ const CLI::Option* FindOption(const CLI::App& tool, const CLI::App* command,
 
 }  // namespace
 
-void CheckCommandLine(const CLI::App& tool, int argc, char** argv) {
+void CheckCommandLine(const CLI::App& tool, int argc, char** argv, std::string* named) {
   const CLI::App* command = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
@@ -84,6 +84,7 @@ void CheckCommandLine(const CLI::App& tool, int argc, char** argv) {
         command = known;
     if (command == nullptr)
       UnknownCommand(tool, word);
+    *named = command->get_name();
   }
 }
 

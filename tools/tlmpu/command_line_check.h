@@ -4,11 +4,13 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
 
 namespace tlmpu_tool {
 
 // Throws a usage ToolFailure for the first word that is no command of `tool`
 // and the first option that neither `tool` nor the chosen command knows.
-void CheckCommandLine(const CLI::App& tool, int argc, char** argv);
+// `command` gets the command's name as soon as it is seen.
+void CheckCommandLine(const CLI::App& tool, int argc, char** argv, std::string* command);
 
 }  // namespace tlmpu_tool

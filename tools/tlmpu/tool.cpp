@@ -131,7 +131,7 @@ int RunTool(int argc, char** argv) {
   std::unique_ptr<TraceWriter> trace;
   try {
     context.options.json = JsonAsked(argc, argv);
-    CheckCommandLine(app, argc, argv);
+    CheckCommandLine(app, argc, argv, &context.command);
     try {
       app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
