@@ -52,9 +52,9 @@ TEST(MachineFilesTest, AMachineFileSetsWhatThePrinterAnswers) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   auto document = nlohmann::json::parse(result.out);
   EXPECT_EQ(document["deviceId"], "MFG:Talvo;CMD:VKL,PLI;MDL:Pelmo3;VER:7.7;");
-  EXPECT_EQ(document["databaseFlags"], "0x00000004");
+  EXPECT_EQ(document["databaseFlags"], 4);
   EXPECT_EQ(document["serialNumber"], "AB12CD") << "the library upper-cases it";
-  EXPECT_EQ(document["portStatus"]["byte"], "0x38");
+  EXPECT_EQ(document["portStatus"]["byte"], 0x38);
 }
 
 struct BadFile {

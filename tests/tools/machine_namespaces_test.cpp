@@ -81,7 +81,7 @@ TEST(MachineNamespacesTest, OneMachineFileSharesItsLocksAndNoOtherMachineSeesThe
 TEST(MachineNamespacesTest, TheBuiltInMachineHasItsOwnToo) {
   const EnvironmentChanges changes = DefaultNamespaces();
   const std::string machine = PrinterMachine("beside-built-in.json", "done");
-  BackgroundTool watch({"--trace", "watch", "USB001", "--every", "1", "--count", "3"}, changes);
+  BackgroundTool watch({"--trace", "watch", "USB001", "--every", "100", "--count", "3"}, changes);
   ASSERT_TRUE(watch.WaitForError("USB001 write"));
   EXPECT_EQ(InfoExit({"--machine", machine}, changes), 0);
   EXPECT_EQ(InfoExit({}, changes), kExitPortInUse);

@@ -109,7 +109,8 @@ TEST(PliAndVklTest, VklSendsTheFramedCommandAndTraceShowsIt) {
   ASSERT_EQ(byName.exitCode, 0) << byName.err;
   json document = json::parse(byName.out);
   EXPECT_EQ(document["command"], "vkl");
-  EXPECT_EQ(document["port"], "Talvo Quorl120 (office)");
+  EXPECT_EQ(document["port"], "USB002");
+  EXPECT_EQ(document["printer"], "Talvo Quorl120 (office)");
   EXPECT_EQ(document["text"], "X");
   EXPECT_EQ(document["frameBytes"], 24);
 }

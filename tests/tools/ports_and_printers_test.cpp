@@ -43,7 +43,8 @@ TEST(PortsAndPrintersTest, PrinterOpensTheSpoolersPrinterByName) {
   ToolResult result = RunTool({"--fast", "--json", "info", "--printer", "talvo zarni560"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   json document = json::parse(result.out);
-  EXPECT_EQ(document["port"], "talvo zarni560");
+  EXPECT_EQ(document["port"], "USB001");
+  EXPECT_EQ(document["printer"], "talvo zarni560");
   EXPECT_EQ(document["model"], "Zarni560");
 
   ToolResult both = RunTool({"--fast", "info", "USB001", "--printer", "Talvo Zarni560"});

@@ -72,9 +72,9 @@ TEST(ToolCommandsTest, InfoAsJsonParsesBackWithEveryAnswer) {
   EXPECT_EQ(document["version"], "1.31");
   EXPECT_EQ(document["commandSets"], json::array({"VKL", "ZUZA", "PLI"}));
   EXPECT_EQ(document["pli"], true);
-  EXPECT_EQ(document["databaseFlags"], "0x00000005");
+  EXPECT_EQ(document["databaseFlags"], 5);
   EXPECT_EQ(document["serialNumber"], "QR1200B0391");
-  EXPECT_EQ(document["portStatus"]["byte"], "0x18");
+  EXPECT_EQ(document["portStatus"]["byte"], 0x18);
   EXPECT_FALSE(document.contains("errors"));
 }
 
@@ -114,7 +114,7 @@ TEST(ToolCommandsTest, AFailureAsJsonIsOneDocumentWithTheError) {
   json document = ParseOut(result);
   EXPECT_EQ(document["command"], "info");
   EXPECT_EQ(document["error"]["name"], "PU_ERR_DEVICE_OPEN");
-  EXPECT_EQ(document["error"]["code"], "0x2007000F");
+  EXPECT_EQ(document["error"]["code"], 0x2007000F);
   EXPECT_EQ(document["error"]["exitCode"], 1);
   EXPECT_TRUE(document["error"]["hint"].is_string());
 }

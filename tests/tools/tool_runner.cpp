@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,13 +58,28 @@ std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes) {
   return result;
 }
 
-void ReadAll(int outFd, int errFd, std::string& out, std::string& err) {
+ToolStreams WithEnvironment(const EnvironmentChanges& changes) {
+  ToolStreams streams;
+  streams.environment = changes;
+  return streams;
+}
+
+// A run still going after this long is stuck: it is killed, so that a fault
+// fails its test instead of hanging the suite.
+constexpr double kStuckSeconds = 60;
+
+// Reads both streams to their ends; a stream of fd -1 is none. A pseudo
+// terminal ends with EIO once the run has closed it.
+
+void ReadAll(pid_t pid, double started, int outFd, int errFd, std::string& out, std::string& err) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
-  int open = 2;
+  int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
   char buffer[4096];
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0)
+    if (NowSeconds() - started > kStuckSeconds)
+      kill(pid, SIGKILL);
+    if (poll(fds, 2, 1000) <= 0)
       continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0)
@@ -78,25 +96,51 @@ void ReadAll(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
+// A pseudo terminal: the master for reading, the slave's path for the run.
+int OpenTerminal(std::string* slavePath) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    throw std::runtime_error("no pseudo terminal");
+  *slavePath = ptsname(master);
+  return master;
+}
+
 }  // namespace
 
 BackgroundTool::BackgroundTool(const std::vector<std::string>& args,
-                               const EnvironmentChanges& changes) {
+                               const EnvironmentChanges& changes)
+    : BackgroundTool(args, WithEnvironment(changes)) {}
+
+BackgroundTool::BackgroundTool(const std::vector<std::string>& args, const ToolStreams& streams) {
   PrivateDirectory();
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+  std::signal(SIGPIPE, SIG_IGN);  // a run that stops reading its input fails the write instead
+  int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1}, inPipe[2] = {-1, -1};
+  std::string terminal;
+  if (streams.errorTerminal)
+    errPipe[0] = OpenTerminal(&terminal);
+  if ((streams.outputFile.empty() && pipe2(outPipe, O_CLOEXEC) != 0) ||
+      (!streams.errorTerminal && pipe2(errPipe, O_CLOEXEC) != 0) ||
+      (streams.input && pipe2(inPipe, O_CLOEXEC) != 0))
     throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (streams.outputFile.empty())
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, streams.outputFile.c_str(), O_WRONLY, 0);
+  if (streams.errorTerminal)
+    posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (streams.input)
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
   std::vector<std::string> command{TLMPU_TOOL};
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : command)
     argv.push_back(arg.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment = ChangedEnvironment(changes);
+  std::vector<std::string> environment = ChangedEnvironment(streams.environment);
   std::vector<char*> envp;
   for (std::string& entry : environment)
     envp.push_back(entry.data());
@@ -104,12 +148,28 @@ BackgroundTool::BackgroundTool(const std::vector<std::string>& args,
   started_ = NowSeconds();
   int status = posix_spawn(&pid_, TLMPU_TOOL, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
+  for (int fd : {outPipe[1], errPipe[1], inPipe[0]})
+    if (fd >= 0)
+      close(fd);
   outFd_ = outPipe[0];
   errFd_ = errPipe[0];
   if (status != 0)
     throw std::runtime_error("cannot start " TLMPU_TOOL);
+  if (streams.input) {
+    feeder_ = std::thread([fd = inPipe[1], input = *streams.input] {
+      for (size_t at = 0; at < input.size();) {
+        ssize_t put = write(fd, input.data() + at, input.size() - at);
+        if (put <= 0)
+          break;  // the run stopped reading
+        at += static_cast<size_t>(put);
+      }
+      close(fd);
+    });
+  }
+}
+
+void BackgroundTool::Interrupt() {
+  kill(pid_, SIGINT);
 }
 
 BackgroundTool::~BackgroundTool() {
@@ -120,7 +180,9 @@ ToolResult BackgroundTool::Wait() {
   if (waited_)
     return result_;
   waited_ = true;
-  ReadAll(outFd_, errFd_, result_.out, result_.err);
+  ReadAll(pid_, started_, outFd_, errFd_, result_.out, result_.err);
+  if (feeder_.joinable())
+    feeder_.join();
   int status = 0;
   rusage usage{};
   wait4(pid_, &status, 0, &usage);
@@ -141,13 +203,28 @@ bool BackgroundTool::WaitForError(const std::string& text) {
   return true;
 }
 
-ToolResult RunTool(const std::vector<std::string>& args, const EnvironmentChanges& changes) {
-  BackgroundTool run(args, changes);
+ToolResult RunTool(const std::vector<std::string>& args, const ToolStreams& streams) {
+  BackgroundTool run(args, streams);
   return run.Wait();
+}
+
+ToolResult RunTool(const std::vector<std::string>& args, const EnvironmentChanges& changes) {
+  return RunTool(args, WithEnvironment(changes));
 }
 
 std::string TempDirectory() {
   return PrivateDirectory();
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+std::string SharedObjectRoot() {
+  return PrivateDirectory() + "/objects";
 }
 
 std::string ExamplesDirectory() {

@@ -7,7 +7,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tlmpu_tool_test {
@@ -24,14 +26,24 @@ struct ToolResult {
 // removes it.
 using EnvironmentChanges = std::vector<std::string>;
 
+// Where a run's standard streams go, when not to the usual pipes, and what
+// its environment changes.
+struct ToolStreams {
+  std::optional<std::string> input;  // stdin's bytes; nullopt: the test's own stdin
+  std::string outputFile;            // stdout into this file (say /dev/full)
+  bool errorTerminal = false;        // stderr a pseudo terminal, as for a person
+  EnvironmentChanges environment;    // this process's environment with these changes
+};
+
 // Runs `tlmpu args...` to its end.
-ToolResult RunTool(const std::vector<std::string>& args, const EnvironmentChanges& changes = {});
+ToolResult RunTool(const std::vector<std::string>& args, const ToolStreams& streams = {});
+ToolResult RunTool(const std::vector<std::string>& args, const EnvironmentChanges& changes);
 
 // A run in the background, for two processes at once.
 class BackgroundTool {
  public:
-  explicit BackgroundTool(const std::vector<std::string>& args,
-                          const EnvironmentChanges& changes = {});
+  explicit BackgroundTool(const std::vector<std::string>& args, const ToolStreams& streams = {});
+  BackgroundTool(const std::vector<std::string>& args, const EnvironmentChanges& changes);
   ~BackgroundTool();  // waits for the end
   BackgroundTool(const BackgroundTool&) = delete;
   BackgroundTool& operator=(const BackgroundTool&) = delete;
@@ -40,10 +52,13 @@ class BackgroundTool {
   // true, or false if the run ended without it. What was read stays part
   // of the result.
   bool WaitForError(const std::string& text);
+  // Ctrl-C: SIGINT to the run.
+  void Interrupt();
 
  private:
   pid_t pid_ = -1;
   int outFd_ = -1, errFd_ = -1;
+  std::thread feeder_;  // writes the input
   double started_ = 0;
   bool waited_ = false;
   ToolResult result_;
@@ -51,6 +66,13 @@ class BackgroundTool {
 
 // This test process's temporary directory, removed at exit.
 std::string TempDirectory();
+
+// The named-object root every run of this test process shares
+// (TLMPU_SIM_OBJECTS), for a test that holds objects itself.
+std::string SharedObjectRoot();
+
+// How often `what` occurs in `text`.
+size_t CountOf(const std::string& text, const std::string& what);
 
 // The directory of the example machine files.
 std::string ExamplesDirectory();

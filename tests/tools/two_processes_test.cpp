@@ -75,6 +75,21 @@ TEST(TwoProcessesTest, ASecondProcessIsRefusedAndLocksShowsTheHolder) {
   EXPECT_EQ(again.exitCode, 0) << again.err;
 }
 
+TEST(TwoProcessesTest, LocksListsAHeldPortOnceThoughNamedAgain) {
+  std::string machine = SlowPrinterMachine();
+  Holder holder(machine);
+  ASSERT_TRUE(holder.HoldsThePort());
+  ToolResult locks =
+      RunTool({"--json", "--machine", machine, "locks", "USB001", "USB001", "TLVKNP_ELSE"});
+  ASSERT_EQ(locks.exitCode, 0) << locks.err;
+  std::vector<std::string> held;
+  const json document = json::parse(locks.out);
+  for (const json& entry : document["ports"])
+    held.push_back(entry["port"]);
+  EXPECT_EQ(held, std::vector<std::string>{"USB001"}) << locks.out;
+  EXPECT_EQ(holder.Wait().exitCode, 0);
+}
+
 TEST(TwoProcessesTest, AnotherPortStaysFreeMeanwhile) {
   Holder holder(SlowPrinterMachine());
   ASSERT_TRUE(holder.HoldsThePort());

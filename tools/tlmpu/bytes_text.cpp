@@ -1,4 +1,4 @@
-#include "bytes_text.h"
+#include "tools/tlmpu/bytes_text.h"
 
 #include <cstdio>
 
@@ -91,6 +91,57 @@ std::string EscapedText(const Bytes& bytes) {
     }
   }
   return text;
+}
+
+std::string ShownText(const std::string& text) {
+  // A backslash stays itself: names such as "Global\..." read as they are.
+  std::string shown;
+  for (char c : text)
+    shown += c == '\\' ? std::string(1, c) : EscapedText(Bytes{static_cast<uint8_t>(c)});
+  return shown;
+}
+
+std::optional<std::string> ParseEscapes(std::string_view text, std::string* problem) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      bytes += text[i];
+      continue;
+    }
+    const char kind = i + 1 < text.size() ? text[i + 1] : '\0';
+    const size_t at = i + 1;  // the backslash, counted from 1
+    ++i;
+    switch (kind) {
+      case 'n':
+        bytes += '\n';
+        break;
+      case 'r':
+        bytes += '\r';
+        break;
+      case 't':
+        bytes += '\t';
+        break;
+      case '\\':
+        bytes += '\\';
+        break;
+      case 'x': {
+        int high = i + 1 < text.size() ? DigitValue(text[i + 1]) : -1;
+        int low = i + 2 < text.size() ? DigitValue(text[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+          *problem = "\\x at position " + std::to_string(at) + " wants two hex digits";
+          return std::nullopt;
+        }
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+        break;
+      }
+      default:
+        *problem =
+            "unknown escape at position " + std::to_string(at) + " (known: \\n \\r \\t \\\\ \\xHH)";
+        return std::nullopt;
+    }
+  }
+  return bytes;
 }
 
 std::optional<Bytes> ParseHex(std::string_view text, std::string* problem) {

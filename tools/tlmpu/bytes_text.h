@@ -24,6 +24,15 @@ std::string HexString(const Bytes& bytes);
 // that the result is one printable line.
 std::string EscapedText(const Bytes& bytes);
 
+// Text from the printer or the system, fit for a terminal: EscapedText of its
+// bytes but for '\', which stays itself, so that no escape or control byte
+// reaches the screen ("\x1b[2J").
+std::string ShownText(const std::string& text);
+
+// Text typed with C escapes: \n, \r, \t, \\ and \xHH (two hex digits) become
+// their bytes. Nullopt with `problem` set for any other escape.
+std::optional<std::string> ParseEscapes(std::string_view text, std::string* problem);
+
 // Hex digits with optional spaces, ':' or '-' between bytes, and an
 // optional "0x" before each byte ("1b5b4b", "1B 5B 4B", "0x1b,0x5b").
 // Nullopt with `problem` set when the text is not such a list.

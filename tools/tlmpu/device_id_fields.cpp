@@ -1,4 +1,4 @@
-#include "device_id_fields.h"
+#include "tools/tlmpu/device_id_fields.h"
 
 #include <cctype>
 

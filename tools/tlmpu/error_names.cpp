@@ -1,4 +1,4 @@
-#include "error_names.h"
+#include "tools/tlmpu/error_names.h"
 
 #include <cstdio>
 #include <iterator>
@@ -16,27 +16,22 @@ const ErrorInfo kErrors[] = {
     {PU_ERROR(PORT_NOT_IN_USE), "the port was not held", ""},
     {PU_ERROR(LOCK_SETUP), "the port's lock objects cannot be set up",
      "the port name is of no lockable kind, or the system refuses the port mutex"},
-    {PU_ERROR(MONITOR_IO), "a port monitor call failed",
-     "is the printer switched on and connected?"},
+    {PU_ERROR(MONITOR_IO), "a port monitor call failed", ""},
     {PU_ERROR(NO_MEMORY), "the library ran out of memory", ""},
     {PU_ERROR(UNSUPPORTED_PLATFORM), "not offered on this Windows generation",
      "Windows NT 4.0 is not supported; vendor requests and serial numbers need Windows 2000 or "
      "later"},
     {PU_ERROR(UNSUPPORTED_PORT), "the port name is of a kind not served here",
-     "use USBnnn ports (USBPRNnn on Windows 9x), or TLVKNP_name (a --flags list must then "
-     "name allow-network)"},
+     "the library serves USBnnn ports (USBPRNnn on Windows 9x) and TLVKNP_name network ports"},
     {PU_ERROR(BIDI_DISABLED), "the printer's bidirectional support is switched off",
-     "enable bidirectional support in the printer's port settings, or use --flags "
-     "skip-printer-checks"},
+     "enable bidirectional support in the printer's port settings"},
     {PU_ERROR(PRINTER_OFFLINE), "the printer is set to work offline",
-     "set the printer online in the spooler, or use --flags skip-printer-checks"},
+     "set the printer online in the spooler"},
     {PU_ERROR(INVALID_ARGUMENT), "an argument was refused", ""},
     {PU_ERROR(TIMEOUT), "the printer did not take the data in time",
      "is it busy, paused, or out of paper? --trace shows the transfer"},
-    {PU_ERROR(FAILED), "a system call or backend step failed",
-     "is the printer switched on and reachable? --trace shows the transfers"},
-    {PU_ERROR(DEVICE_IO), "a USB transfer or control request failed",
-     "was the printer unplugged or switched off? --trace shows the request"},
+    {PU_ERROR(FAILED), "a system call or backend step failed", "--trace shows the transfers"},
+    {PU_ERROR(DEVICE_IO), "a USB transfer or control request failed", "--trace shows the request"},
     {PU_ERROR(DEVICE_OPEN), "the printer's device cannot be opened",
      "no printer is attached at that port; `tlmpu ports` lists the working ones"},
     {PU_ERROR(REQUEST_FAILED), "the printer did not complete the request",

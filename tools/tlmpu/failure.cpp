@@ -1,9 +1,10 @@
-#include "failure.h"
+#include "tools/tlmpu/failure.h"
 
 #include <cstdio>
 #include <iostream>
 
-#include "error_names.h"
+#include "tools/tlmpu/error_names.h"
+#include "tlmpu/tlmpu.h"
 
 namespace tlmpu_tool {
 
@@ -17,7 +18,7 @@ ToolFailure ToolFailure::Library(const std::string& call, uint32_t code, std::st
     message += ": " + std::string(info->meaning);
   if (hint.empty() && info != nullptr)
     hint = info->hint;
-  ToolFailure failure(code == 0x20070001u ? kExitPortInUse : kExitLibraryFailure, message,
+  ToolFailure failure(code == PU_ERR_PORT_IN_USE ? kExitPortInUse : kExitLibraryFailure, message,
                       std::move(hint));
   failure.code_ = code;
   failure.call_ = call;
@@ -28,7 +29,7 @@ Json ErrorJson(uint32_t code) {
   const ErrorInfo* info = FindError(code);
   Json error;
   error["name"] = info != nullptr ? info->name : nullptr;
-  error["code"] = HexCode(code);
+  error["code"] = code;
   error["meaning"] = info != nullptr ? info->meaning : "not a code of the library";
   return error;
 }
@@ -36,12 +37,14 @@ Json ErrorJson(uint32_t code) {
 Json FailureJson(const ToolFailure& failure) {
   Json error;
   error["message"] = failure.what();
-  if (!failure.call().empty())
-    error["call"] = failure.call();
+  error["call"] = failure.call().empty() ? Json(nullptr) : Json(failure.call());
   if (failure.code()) {
     Json named = ErrorJson(*failure.code());
     error["name"] = named["name"];
     error["code"] = named["code"];
+  } else {
+    error["name"] = nullptr;
+    error["code"] = nullptr;
   }
   error["hint"] = failure.hint().empty() ? Json(nullptr) : Json(failure.hint());
   error["exitCode"] = static_cast<int>(failure.exit());

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "exit_codes.h"
+#include "tools/tlmpu/exit_codes.h"
 
 namespace tlmpu_tool {
 
@@ -25,6 +25,12 @@ class ToolFailure : public std::runtime_error {
   const std::optional<uint32_t>& code() const { return code_; }
   const std::string& call() const { return call_; }
   const std::string& hint() const { return hint_; }
+  // The same failure with another hint.
+  ToolFailure WithHint(std::string hint) const {
+    ToolFailure failure = *this;
+    failure.hint_ = std::move(hint);
+    return failure;
+  }
 
  private:
   ExitCode exit_;

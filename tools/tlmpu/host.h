@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "bytes_text.h"
+#include "tools/tlmpu/bytes_text.h"
 #include "tlmpu/tlmpu.h"
-#include "trace_log.h"
+#include "tools/tlmpu/trace_log.h"
 
 namespace tlmpu_tool {
 
@@ -50,6 +50,28 @@ std::optional<Bytes> ReadSharedPortTable();
 
 // The running program's file, absolute; empty when the system cannot say.
 std::string ProgramFile();
+
+// The port names the spooler lists (EnumPorts), network ports among them.
+std::vector<std::string> SpoolerPortNames();
+
+// The port of the spooler's printer of this name; nullopt when the spooler
+// does not know it.
+std::optional<std::string> PrinterPortName(const std::string& printer);
+
+// `text` converted from the system's ANSI code page to UTF-16, as the
+// library converts a port name; nullopt when the system refuses.
+std::optional<std::vector<uint16_t>> AnsiToUtf16(const std::string& text);
+
+// Whether stderr is a terminal (a person watching, not a script).
+bool ErrorIsTerminal();
+
+// Writes `text` on stderr at once; safe in a signal handler.
+void WriteErrorFromSignal(const char* text);
+
+// Writes `line` on stderr once the library has been waiting a second of real
+// time from now, unless EndWaitNotice comes first (wait_notice.h uses them).
+void BeginWaitNotice(const std::string& line);
+void EndWaitNotice();
 
 // Holds the session's share guard ("TLMSHARE_MUTEX") for its lifetime, as
 // the library does while it takes or gives back a port, so that a probe sees

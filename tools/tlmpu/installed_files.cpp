@@ -1,9 +1,9 @@
-#include "installed_files.h"
+#include "tools/tlmpu/installed_files.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "host.h"
+#include "tools/tlmpu/host.h"
 
 namespace tlmpu_tool {
 namespace {

@@ -1,7 +1,7 @@
 #include <exception>
 #include <iostream>
 
-#include "tool.h"
+#include "tools/tlmpu/tool.h"
 
 int main(int argc, char** argv) {
   try {

@@ -1,8 +1,9 @@
-#include "open_flags.h"
+#include "tools/tlmpu/open_flags.h"
 
+#include <cerrno>
 #include <cstdlib>
 
-#include "error_names.h"
+#include "tools/tlmpu/error_names.h"
 #include "tlmpu/tlmpu.h"
 
 namespace tlmpu_tool {
@@ -47,9 +48,12 @@ uint32_t DefaultOpenFlags() {
 
 std::optional<uint32_t> ParseOpenFlags(const std::string& text, std::string* problem) {
   if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+    // strtoull, not strtoul: a 32-bit long would clamp a larger number to
+    // all bits set.
     char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (*end == '\0' && value <= 0xFFFFFFFFul)
+    errno = 0;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (*end == '\0' && errno == 0 && value <= 0xFFFFFFFFull)
       return static_cast<uint32_t>(value);
     *problem = "\"" + text + "\" is not a 32-bit number";
     return std::nullopt;
@@ -84,6 +88,16 @@ std::vector<std::string> OpenFlagNames(uint32_t flags) {
   if (flags != 0)
     names.push_back(HexCode(flags));
   return names;
+}
+
+std::string OpenFlagsText(uint32_t flags) {
+  std::string text;
+  for (const std::string& name : OpenFlagNames(flags)) {
+    if (name.rfind("0x", 0) == 0)
+      return HexCode(flags);  // a bit without a name: the number says it all
+    text += (text.empty() ? "" : ",") + name;
+  }
+  return text.empty() ? "none" : text;
 }
 
 std::string OpenFlagsHelp() {

@@ -22,4 +22,7 @@ std::vector<std::string> OpenFlagNames(uint32_t flags);
 // One line per named flag, for --help.
 std::string OpenFlagsHelp();
 
+// `flags` as --flags takes it: "skip-printer-checks,allow-network", "none".
+std::string OpenFlagsText(uint32_t flags);
+
 }  // namespace tlmpu_tool

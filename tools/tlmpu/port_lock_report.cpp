@@ -1,9 +1,10 @@
-#include "port_lock_report.h"
+#include "tools/tlmpu/port_lock_report.h"
 
 #include <cstdio>
+#include <set>
 
-#include "host.h"
-#include "port_mutex_name.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/port_mutex_name.h"
 
 namespace tlmpu_tool {
 namespace {
@@ -78,10 +79,13 @@ PortLockPicture ProbePortLock(const std::vector<std::string>& extraPorts) {
   if (picture.table)
     picture.bits = DecodePortTable(*picture.table);
 
+  std::set<std::string> probed;
   auto probe = [&](const std::string& port) {
     ++picture.probedNames;
+    probed.insert(port);
     std::string mutex = PortMutexName(port);
-    return NamedMutexExists(mutex) ? std::optional<std::string>(mutex) : std::nullopt;
+    return !mutex.empty() && NamedMutexExists(mutex) ? std::optional<std::string>(mutex)
+                                                     : std::nullopt;
   };
 
   for (const TableKind& kind : kTableKinds) {
@@ -118,9 +122,17 @@ PortLockPicture ProbePortLock(const std::vector<std::string>& extraPorts) {
   if (picture.bits.infrared && !irHeld)
     picture.entries.push_back({"IR", "", PortLockEntry::State::kStaleBit, "IR"});
 
-  for (const std::string& port : extraPorts)
+  // Then the ports named and the spooler's (network ports among them), each
+  // name once.
+  std::vector<std::string> others = extraPorts;
+  for (const std::string& port : SpoolerPortNames())
+    others.push_back(port);
+  for (const std::string& port : others) {
+    if (probed.count(port) != 0)
+      continue;
     if (auto mutex = probe(port))
       picture.entries.push_back({port, *mutex, PortLockEntry::State::kHeld, ""});
+  }
   return picture;
 }
 

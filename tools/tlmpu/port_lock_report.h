@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes_text.h"
+#include "tools/tlmpu/bytes_text.h"
 
 namespace tlmpu_tool {
 
@@ -43,7 +43,8 @@ struct PortLockPicture {
 };
 
 // Probes every port name the lock knows (LPT, COM, IR, USB and 1394 ports,
-// with and without a trailing ':'), and `extraPorts` (network ports).
+// with and without a trailing ':'), `extraPorts`, and every port the spooler
+// lists (network ports among them); each name once.
 PortLockPicture ProbePortLock(const std::vector<std::string>& extraPorts);
 
 // Why `port` is in use, for the hint of PU_ERR_PORT_IN_USE.

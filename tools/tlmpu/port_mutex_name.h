@@ -11,9 +11,10 @@ inline constexpr const char* kPortTableName = "objectfilename_tlmshare";
 inline constexpr const char* kShareGuardName = "TLMSHARE_MUTEX";
 inline constexpr size_t kPortTableBytes = 156;
 
-// The port mutex name of `portName`. The checksum is taken over the name's
-// UTF-16 form; bytes above 0x7F are widened as Latin-1, which matches the
-// system's ANSI conversion for the ASCII names ports have.
+// The port mutex name of `portName`: the checksum is taken over the name's
+// UTF-16 form as the system's ANSI code page gives it, so every byte maps as
+// it does for the library. Empty when the system cannot convert the name
+// (then the library cannot lock the port either).
 std::string PortMutexName(const std::string& portName);
 
 }  // namespace tlmpu_tool

@@ -1,9 +1,10 @@
-#include "printer_queries.h"
+#include "tools/tlmpu/printer_queries.h"
 
 #include <cstring>
 #include <vector>
 
-#include "host.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/wait_notice.h"
 
 namespace tlmpu_tool {
 namespace {
@@ -16,10 +17,11 @@ constexpr uint8_t kStatusPaperEmpty = 0x20;
 
 }  // namespace
 
-TextAnswer AskText(PortHandle* handle, TextExport query, uint32_t bufferSize) {
+TextAnswer AskText(PortHandle* handle, TextExport query, const char* call, uint32_t bufferSize) {
   std::vector<char> buffer(bufferSize, '\0');
   uint32_t length = 0;
   TextAnswer answer;
+  WaitNotice notice(call);
   if (query(handle, buffer.data(), bufferSize, &length) != 0)
     answer.value = std::string(buffer.data(), strnlen(buffer.data(), bufferSize));
   else
@@ -31,6 +33,7 @@ TextAnswer AskDeviceId(PortHandle* handle) {
   std::vector<uint8_t> buffer(kDeviceIdBufferSize, 0);
   uint32_t count = 0;
   TextAnswer answer;
+  WaitNotice notice("puDeviceID");
   if (puDeviceID(handle, buffer.data(), kDeviceIdBufferSize, &count) != 0) {
     const char* text = reinterpret_cast<const char*>(buffer.data());
     answer.value = std::string(text, strnlen(text, kDeviceIdBufferSize));
@@ -43,6 +46,7 @@ TextAnswer AskDeviceId(PortHandle* handle) {
 ZuzaAnswer AskZuza(PortHandle* handle, const std::string& field) {
   std::vector<char> buffer(kZuzaValueSize, '\0');
   ZuzaAnswer answer;
+  WaitNotice notice("pulowGetZUZALong");
   if (pulowGetZUZALong(handle, field.c_str(), buffer.data(), kZuzaValueSize, &answer.length) != 0)
     answer.value = std::string(buffer.data(), strnlen(buffer.data(), kZuzaValueSize));
   else
@@ -54,6 +58,7 @@ PortStatusAnswer AskPortStatus(PortHandle* handle) {
   uint8_t status[4] = {};
   uint32_t count = 0;
   PortStatusAnswer answer;
+  WaitNotice notice("puGetStatus");
   if (puGetStatus(handle, status, sizeof status, &count) != 0 && count >= 1)
     answer.status = status[0];
   else

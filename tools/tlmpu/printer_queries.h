@@ -17,7 +17,9 @@ struct TextAnswer {
 
 // One of the text exports of shape (handle, buffer, size, length).
 using TextExport = uint32_t(PU_CALL*)(PortHandle*, char*, uint32_t, uint32_t*);
-TextAnswer AskText(PortHandle* handle, TextExport query, uint32_t bufferSize = 1024);
+// `call` names the export for the wait notice.
+TextAnswer AskText(PortHandle* handle, TextExport query, const char* call,
+                   uint32_t bufferSize = 1024);
 
 // The device ID text; empty value with the error when puDeviceID fails.
 TextAnswer AskDeviceId(PortHandle* handle);

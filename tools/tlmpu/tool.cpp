@@ -1,16 +1,21 @@
-#include "tool.h"
+#include "tools/tlmpu/tool.h"
 
 #include <CLI/CLI.hpp>
+#include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <vector>
 
-#include "commands/command.h"
-#include "host.h"
-#include "installed_files.h"
-#include "open_flags.h"
+#include "tools/tlmpu/command_line_check.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/installed_files.h"
+#include "tools/tlmpu/json_text.h"
+#include "tools/tlmpu/open_flags.h"
+#include "tools/tlmpu/output_check.h"
 #include "tlmpu/tlmpu.h"
-#include "tool_context.h"
+#include "tools/tlmpu/tool_context.h"
 
 namespace tlmpu_tool {
 namespace {
@@ -29,9 +34,10 @@ std::string VersionText() {
 std::string Footer() {
   return "Open flags (--flags, names joined by ',' or a number; default allow-network):\n" +
          OpenFlagsHelp() +
-         "\nExit codes: 0 done; 1 an export failed (its PU_ERR_ code is printed); 2 bad command "
-         "line;\n3 bad machine file; 4 the port is in use (PU_ERR_PORT_IN_USE); 5 not available "
-         "in this build\nor on this system. See " +
+         "\nDurations are in milliseconds everywhere (--every, --timeout)."
+         "\nExit codes: 0 done; 1 an export failed (its PU_ERR_ code is printed), or the output "
+         "could\nnot be written; 2 bad command line; 3 bad machine file; 4 the port is in use "
+         "(PU_ERR_PORT_IN_USE);\n5 not available in this build or on this system. See " +
          InstalledDocument("TOOL.md") + ".";
 }
 
@@ -47,12 +53,30 @@ void AddCommonOptions(CLI::App& app, CommonOptions& options) {
   app.add_flag("--fast", options.fast, "Run the library's pauses on the virtual clock");
 }
 
+// The common options each command takes notice of, named in its --help.
+std::string CommonOptionsNote(const std::string& command) {
+  static const std::map<std::string, std::string> kApplying = {
+      {"ports", "--flags, --json, --trace, --machine, --fast"},
+      {"locks", "--json, --machine"},
+  };
+  auto found = kApplying.find(command);
+  const std::string applying = found != kApplying.end()
+                                   ? found->second
+                                   : "--printer NAME, --flags FLAGS, --json, --trace, "
+                                     "--machine FILE, --fast";
+  return "Common options that apply (before or after the command; `tlmpu --help` explains "
+         "them):\n  " +
+         applying;
+}
+
 void ReportFailure(const ToolContext& context, const ToolFailure& failure) {
   if (context.options.json) {
     Json document;
-    document["command"] = context.command;
+    document["command"] = context.command.empty() ? Json(nullptr) : Json(context.command);
     document["error"] = FailureJson(failure);
-    std::cout << document.dump(2) << std::endl;
+    // watch prints one document a line, its failure too.
+    document = TextAsUtf8(document);
+    std::cout << (context.command == "watch" ? document.dump() : document.dump(2)) << std::endl;
   } else {
     PrintFailure(failure);
   }
@@ -69,6 +93,24 @@ void ApplyFlags(CommonOptions& options) {
   options.flags = *flags;
 }
 
+// Whether --json is asked for, looked at before parsing so that a command
+// line CLI11 refuses still gets its answer as a document.
+bool JsonAsked(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    if (std::strcmp(argv[i], "--json") == 0)
+      return true;
+  return false;
+}
+
+// Ends the run: the exit code, unless stdout could not be written.
+int Finish(int exitCode) {
+  if (auto error = StandardOutputError()) {
+    PrintFailure(ToolFailure(kExitLibraryFailure, "write error on standard output: " + *error));
+    return kExitLibraryFailure;
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 int RunTool(int argc, char** argv) {
@@ -81,23 +123,34 @@ int RunTool(int argc, char** argv) {
   ToolContext context;
   AddCommonOptions(app, context.options);
   std::vector<Command> commands = {
-      AddPortsCommand(app), AddInfoCommand(app),  AddStatusCommand(app),
-      AddWatchCommand(app), AddPliCommand(app),   AddVklCommand(app),
-      AddRawCommand(app),   AddResetCommand(app), AddLocksCommand(app)};
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? kExitOk : kExitUsage;
-  }
+      AddPortsCommand(app), AddInfoCommand(app), AddStatusCommand(app), AddWatchCommand(app),
+      AddPliCommand(app),   AddVklCommand(app),  AddRawCommand(app),    AddVendorCommand(app),
+      AddResetCommand(app), AddLocksCommand(app)};
+  for (const Command& command : commands)
+    command.app->footer(CommonOptionsNote(command.app->get_name()));
 
   const Command* chosen = nullptr;
-  for (const Command& command : commands)
-    if (command.app->parsed())
-      chosen = &command;
-  context.command = chosen->app->get_name();
-
   std::unique_ptr<TraceWriter> trace;
   try {
+    context.options.json = JsonAsked(argc, argv);
+    CheckCommandLine(app, argc, argv, &context.command);
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+      if (error.get_exit_code() == 0)
+        return Finish(app.exit(error));  // --help, --version
+      for (const Command& command : commands)
+        if (command.app->parsed())
+          context.command = command.app->get_name();
+      throw ToolFailure(kExitUsage, error.what(),
+                        "`tlmpu " + (context.command.empty() ? "" : context.command + " ") +
+                            "--help` shows the command line");
+    }
+    for (const Command& command : commands)
+      if (command.app->parsed())
+        chosen = &command;
+    context.command = chosen->app->get_name();
+
     ApplyFlags(context.options);
     if (context.options.trace)
       trace = std::make_unique<TraceWriter>(std::cerr, 0);
@@ -105,11 +158,11 @@ int RunTool(int argc, char** argv) {
     if (trace)
       trace->SetStart(ClockMs());
     chosen->run(context);
+    return Finish(kExitOk);
   } catch (const ToolFailure& failure) {
     ReportFailure(context, failure);
-    return failure.exit();
+    return Finish(failure.exit());
   }
-  return kExitOk;
 }
 
 }  // namespace tlmpu_tool

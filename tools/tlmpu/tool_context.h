@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "failure.h"
+#include "tools/tlmpu/failure.h"
 
 namespace tlmpu_tool {
 

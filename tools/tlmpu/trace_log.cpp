@@ -1,4 +1,4 @@
-#include "trace_log.h"
+#include "tools/tlmpu/trace_log.h"
 
 #include <cstdio>
 #include <iostream>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bytes_text.h"
+#include "tools/tlmpu/bytes_text.h"
 
 namespace tlmpu_tool {
 

@@ -108,7 +108,7 @@ WINE_CASE(ToolRefusedOnTheRefusedVersion, wine_test::kRefused) {
   EXPECT_EQ(run.exitCode, 1);  // an export failed
   Json failure = Parsed(run);
   REQUIRE_TRUE(failure.is_object() && failure.contains("error"));
-  EXPECT_TEXT(failure["error"].value("code", ""), "0x20070006");
+  EXPECT_EQ(failure["error"].value("code", 0u), 0x20070006u);
   EXPECT_TEXT(failure["error"].value("name", ""), "PU_ERR_UNSUPPORTED_PLATFORM");
 }
 
@@ -134,7 +134,7 @@ WINE_CASE(ToolPortsListsTheSpoolersNetworkPorts, wine_test::kNtGenerations) {
   Json silent = PortEntry(document, "TLVKNP_nobody");
   REQUIRE_TRUE(silent.is_object());
   EXPECT_TRUE(silent["model"].is_null());
-  EXPECT_TEXT(silent["error"].value("code", ""), "0x2007000C");  // PU_ERR_FAILED
+  EXPECT_EQ(silent["error"].value("code", 0u), 0x2007000Cu);  // PU_ERR_FAILED
   EXPECT_EQ(printers.Connections(0), 0);
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tool_context.h"
+#include "tools/tlmpu/tool_context.h"
 
 namespace tlmpu_tool {
 
@@ -23,6 +23,7 @@ Command AddWatchCommand(CLI::App& tool);
 Command AddPliCommand(CLI::App& tool);
 Command AddVklCommand(CLI::App& tool);
 Command AddRawCommand(CLI::App& tool);
+Command AddVendorCommand(CLI::App& tool);
 Command AddResetCommand(CLI::App& tool);
 Command AddLocksCommand(CLI::App& tool);
 

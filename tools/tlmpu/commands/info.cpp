@@ -3,11 +3,12 @@
 #include <iomanip>
 #include <memory>
 
-#include "commands/command.h"
-#include "device_id_fields.h"
-#include "error_names.h"
-#include "port_session.h"
-#include "printer_queries.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/device_id_fields.h"
+#include "tools/tlmpu/error_names.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/printer_queries.h"
 
 namespace tlmpu_tool {
 namespace {
@@ -41,7 +42,7 @@ struct InfoResult {
 void AddAnswer(InfoResult& result, const char* key, const char* label, const TextAnswer& answer) {
   if (answer.value) {
     result.document[key] = *answer.value;
-    result.lines.emplace_back(label, answer.value->empty() ? "(empty)" : *answer.value);
+    result.lines.emplace_back(label, answer.value->empty() ? "(empty)" : ShownText(*answer.value));
   } else {
     result.document[key] = nullptr;
     result.document["errors"][key] = ErrorJson(answer.error);
@@ -64,7 +65,7 @@ void RunInfo(const ToolContext& context, const std::string& portArgument) {
   std::vector<std::string> commandSets = SplitList(FieldValue(fields, "CMD"));
 
   InfoResult result;
-  result.document["port"] = session.label();
+  result.document = session.Identity();
   result.document["deviceId"] = *deviceId.value;
   Json fieldObject = Json::object();
   for (const auto& [key, value] : fields)
@@ -72,34 +73,36 @@ void RunInfo(const ToolContext& context, const std::string& portArgument) {
       fieldObject[key] = value;
   result.document["fields"] = fieldObject;
   result.document["manufacturer"] = manufacturer;
-  result.lines.emplace_back("device ID", *deviceId.value);
-  result.lines.emplace_back("manufacturer", manufacturer.empty() ? "(none)" : manufacturer);
+  result.lines.emplace_back("device ID", ShownText(*deviceId.value));
+  result.lines.emplace_back("manufacturer",
+                            manufacturer.empty() ? "(none)" : ShownText(manufacturer));
 
-  AddAnswer(result, "manufacturerId", "manufacturer ID", AskText(handle, puGetMID));
-  AddAnswer(result, "model", "model", AskText(handle, puGetMDL));
-  AddAnswer(result, "version", "version", AskText(handle, puGetVER));
+  AddAnswer(result, "manufacturerId", "manufacturer ID", AskText(handle, puGetMID, "puGetMID"));
+  AddAnswer(result, "model", "model", AskText(handle, puGetMDL, "puGetMDL"));
+  AddAnswer(result, "version", "version", AskText(handle, puGetVER, "puGetVER"));
 
   result.document["commandSets"] = commandSets;
   std::string setsText;
   for (const std::string& set : commandSets)
     setsText += (setsText.empty() ? "" : ", ") + set;
-  result.lines.emplace_back("command sets", setsText.empty() ? "(none)" : setsText);
+  result.lines.emplace_back("command sets", setsText.empty() ? "(none)" : ShownText(setsText));
 
   bool pli = puIsPLI(handle) != 0;
   result.document["pli"] = pli;
   result.lines.emplace_back("PLI", pli ? "yes" : "no");
 
   uint32_t flags = puSearchPrinterDB(handle, nullptr, 0);
-  result.document["databaseFlags"] = HexCode(flags);
+  result.document["databaseFlags"] = flags;
   result.lines.emplace_back("database flags", DatabaseFlagsText(flags));
 
-  AddAnswer(result, "serialNumber", "serial number", AskText(handle, puGetiSN));
+  AddAnswer(result, "serialNumber", "serial number", AskText(handle, puGetiSN, "puGetiSN"));
 
   PortStatusAnswer status = AskPortStatus(handle);
   if (status.status) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", *status.status);
-    result.document["portStatus"] = {{"byte", byte}, {"text", DescribePortStatus(*status.status)}};
+    result.document["portStatus"] = {{"byte", *status.status},
+                                     {"text", DescribePortStatus(*status.status)}};
     result.lines.emplace_back("port status",
                               std::string(byte) + " (" + DescribePortStatus(*status.status) + ")");
   } else {
@@ -110,16 +113,17 @@ void RunInfo(const ToolContext& context, const std::string& portArgument) {
 
   context.Emit(result.document, [&](std::ostream& out) {
     std::string title = FieldValue(fields, "DES");
-    out << session.label() << (title.empty() ? "" : "  " + title) << "\n";
+    out << session.label() << (title.empty() ? "" : "  " + ShownText(title)) << "\n";
     for (const auto& [label, text] : result.lines)
       out << "  " << std::left << std::setw(16) << label << text << "\n";
     size_t keyWidth = 0;
     for (const auto& field : fields)
-      keyWidth = std::max(keyWidth, field.first.size());
+      keyWidth = std::max(keyWidth, ShownText(field.first).size());
     bool first = true;
     for (const auto& [key, value] : fields) {
       out << "  " << std::left << std::setw(16) << (first ? "fields" : "")
-          << std::setw(static_cast<int>(keyWidth + 2)) << key << value << "\n";
+          << std::setw(static_cast<int>(keyWidth + 2)) << ShownText(key) << ShownText(value)
+          << "\n";
       first = false;
     }
   });

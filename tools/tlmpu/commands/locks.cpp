@@ -3,9 +3,10 @@
 #include <iomanip>
 #include <memory>
 
-#include "commands/command.h"
-#include "port_lock_report.h"
-#include "port_mutex_name.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/port_lock_report.h"
+#include "tools/tlmpu/port_mutex_name.h"
 
 namespace tlmpu_tool {
 namespace {
@@ -51,10 +52,11 @@ void RunLocks(const ToolContext& context, const std::vector<std::string>& extraP
     out << "Port lock: " << picture.probedNames << " port names probed, " << picture.entries.size()
         << (picture.entries.size() == 1 ? " not free\n" : " not free\n");
     for (const PortLockEntry& entry : picture.entries) {
-      out << "  " << std::left << std::setw(14) << entry.port << DescribeState(entry.state) << "\n";
+      out << "  " << std::left << std::setw(14) << ShownText(entry.port)
+          << DescribeState(entry.state) << "\n";
       if (!entry.mutexName.empty())
         out << "  " << std::setw(14) << ""
-            << "port mutex " << entry.mutexName << "\n";
+            << "port mutex " << ShownText(entry.mutexName) << "\n";
       if (!entry.tableBit.empty() && entry.state != PortLockEntry::State::kHeldNoTableBit)
         out << "  " << std::setw(14) << ""
             << "table bit " << entry.tableBit << "\n";

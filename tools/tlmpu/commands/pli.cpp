@@ -5,9 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "bytes_text.h"
-#include "commands/command.h"
-#include "port_session.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/wait_notice.h"
 
 namespace tlmpu_tool {
 namespace {
@@ -41,6 +42,7 @@ void RunPli(const ToolContext& context, const PliArguments& arguments) {
   PortSession session(context.options, port);
   std::vector<char> buffer(kPliBufferSize, '\0');
   uint32_t length = 0;
+  WaitNotice notice(form.call);
   if (form.get(session.handle(), buffer.data(), kPliBufferSize, &length) == 0) {
     ToolFailure failure = session.Failure(form.call);
     if (form.get != puGetPLI && failure.code() == PU_ERR_REQUEST_FAILED)
@@ -50,18 +52,17 @@ void RunPli(const ToolContext& context, const PliArguments& arguments) {
     throw failure;
   }
   const Bytes data(buffer.begin(), buffer.begin() + length);
-  context.Emit({{"port", session.label()},
-                {"form", form.name},
-                {"call", form.call},
-                {"length", length},
-                {"data", std::string(buffer.data(), length)},
-                {"hex", HexString(data)}},
-               [&](std::ostream& out) {
-                 out << session.label() << " PLI data (" << form.call << "): " << length
-                     << " characters\n";
-                 for (const std::string& line : HexDumpLines(data))
-                   out << "  " << line << "\n";
-               });
+  Json document = session.Identity();
+  document.update({{"form", form.name},
+                   {"call", form.call},
+                   {"length", length},
+                   {"data", std::string(buffer.data(), length)},
+                   {"hex", HexString(data)}});
+  context.Emit(document, [&](std::ostream& out) {
+    out << session.label() << " PLI data (" << form.call << "): " << length << " characters\n";
+    for (const std::string& line : HexDumpLines(data))
+      out << "  " << line << "\n";
+  });
 }
 
 }  // namespace

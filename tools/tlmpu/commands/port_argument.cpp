@@ -1,4 +1,4 @@
-#include "commands/command.h"
+#include "tools/tlmpu/commands/command.h"
 
 namespace tlmpu_tool {
 

@@ -3,11 +3,13 @@
 #include <iomanip>
 #include <memory>
 
-#include "commands/command.h"
-#include "error_names.h"
-#include "host.h"
-#include "port_session.h"
-#include "printer_queries.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/error_names.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/printer_queries.h"
+#include "tools/tlmpu/wait_notice.h"
 
 namespace tlmpu_tool {
 namespace {
@@ -55,7 +57,7 @@ PortRow Describe(const CommonOptions& options, const std::string& port, const ch
     CommonOptions byPort = options;
     byPort.printer.clear();
     PortSession session(byPort, port);
-    TextAnswer model = AskText(session.handle(), puGetMDL);
+    TextAnswer model = AskText(session.handle(), puGetMDL, "puGetMDL");
     row.model = model.value;
     row.error = model.error;
   } catch (const ToolFailure& failure) {
@@ -64,9 +66,30 @@ PortRow Describe(const CommonOptions& options, const std::string& port, const ch
   return row;
 }
 
+bool AnyNetworkPort(const std::vector<std::string>& ports) {
+  for (const std::string& port : ports)
+    if (IsNetworkPort(port))
+      return true;
+  return false;
+}
+
 void RunPorts(const ToolContext& context) {
-  PortList usb = AskPortList(pulowWorkingPort);
-  PortList network = AskPortList(pulowWorkingPort4VKNP);
+  PortList usb;
+  PortList network;
+  {
+    WaitNotice notice("pulowWorkingPort");
+    usb = AskPortList(pulowWorkingPort);
+    network = AskPortList(pulowWorkingPort4VKNP);
+  }
+  const std::vector<std::string> spooled = SpoolerPortNames();
+  if (usb.error != 0)
+    throw ToolFailure::Library("pulowWorkingPort", usb.error,
+                               spooled.empty() ? "the spooler lists no port at all" : "");
+  // pulowWorkingPort4VKNP fails as well when the spooler has no network
+  // port: that is an empty list. With network ports listed it is a failure.
+  if (network.error != 0 && AnyNetworkPort(spooled))
+    throw ToolFailure::Library("pulowWorkingPort4VKNP", network.error,
+                               "the spooler lists network ports; `tlmpu locks` probes them");
   std::vector<PortRow> rows;
   for (const std::string& port : usb.ports)
     rows.push_back(Describe(context.options, port, "usb"));
@@ -83,22 +106,13 @@ void RunPorts(const ToolContext& context) {
     list.push_back(entry);
   }
   Json document = {{"ports", list}};
-  // pulowWorkingPort4VKNP fails when the spooler has no network port: that
-  // is an empty list, shown with its code for the record.
-  if (usb.error != 0)
-    document["errors"]["usb"] = ErrorJson(usb.error);
-  if (network.error != 0)
-    document["errors"]["network"] = ErrorJson(network.error);
-
   context.Emit(document, [&](std::ostream& out) {
-    if (usb.error != 0)
-      out << "USB ports: pulowWorkingPort failed: " << DescribeError(usb.error) << "\n";
     if (rows.empty())
       out << "no working ports\n";
     for (const PortRow& row : rows) {
       out << std::left << std::setw(16) << row.port << std::setw(9) << row.kind;
       if (row.model)
-        out << (row.model->empty() ? "(no model)" : *row.model) << "\n";
+        out << (row.model->empty() ? "(no model)" : ShownText(*row.model)) << "\n";
       else
         out << "no answer: " << DescribeError(row.error) << "\n";
     }

@@ -1,8 +1,9 @@
 // tlmpu reset PORT: the printer's soft reset through puInputPrime.
 #include <memory>
 
-#include "commands/command.h"
-#include "port_session.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/wait_notice.h"
 
 namespace tlmpu_tool {
 namespace {
@@ -10,10 +11,14 @@ namespace {
 void RunReset(const ToolContext& context, const std::string& portArgument) {
   std::string port = RequirePort(context, portArgument);
   PortSession session(context.options, port);
-  if (puInputPrime(session.handle()) == 0)
-    throw session.Failure("puInputPrime");
-  context.Emit({{"port", session.label()}, {"reset", true}},
-               [&](std::ostream& out) { out << session.label() << ": reset\n"; });
+  {
+    WaitNotice notice("puInputPrime");
+    if (puInputPrime(session.handle()) == 0)
+      throw session.Failure("puInputPrime");
+  }
+  Json document = session.Identity();
+  document["reset"] = true;
+  context.Emit(document, [&](std::ostream& out) { out << session.label() << ": reset\n"; });
 }
 
 }  // namespace

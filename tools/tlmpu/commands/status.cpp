@@ -2,10 +2,11 @@
 // by an IVEC job when the printer speaks IVEC; MID by default.
 #include <memory>
 
-#include "commands/command.h"
-#include "error_names.h"
-#include "port_session.h"
-#include "printer_queries.h"
+#include "tools/tlmpu/bytes_text.h"
+#include "tools/tlmpu/commands/command.h"
+#include "tools/tlmpu/error_names.h"
+#include "tools/tlmpu/port_session.h"
+#include "tools/tlmpu/printer_queries.h"
 
 namespace tlmpu_tool {
 namespace {
@@ -27,19 +28,25 @@ void RunStatus(const ToolContext& context, StatusArguments arguments) {
   PortSession session(context.options, port);
   ZuzaAnswer answer = AskZuza(session.handle(), arguments.field);
   if (!answer.value) {
-    std::string call = "pulowGetZUZALong(\"" + arguments.field + "\") on " + session.label();
+    std::string call = "pulowGetZUZALong(\"" + arguments.field + "\")";
     if (answer.error == PU_ERR_BUFFER_TOO_SMALL)
-      throw ToolFailure::Library(call, answer.error,
+      throw ToolFailure::Library(call + " on " + session.label(), answer.error,
                                  answer.length == 0
                                      ? "the printer answers the field empty"
                                      : "the value is " + std::to_string(answer.length) +
                                            " characters long, more than the tool takes");
-    throw ToolFailure::Library(call, answer.error);
+    throw session.Failure(call,
+                          "the printer still answers its device ID, but not the field " +
+                              arguments.field +
+                              ": does it have that field? --trace shows its answer",
+                          answer.error);
   }
-  context.Emit({{"port", session.label()}, {"field", arguments.field}, {"value", *answer.value}},
-               [&](std::ostream& out) {
-                 out << session.label() << " " << arguments.field << ": " << *answer.value << "\n";
-               });
+  Json document = session.Identity();
+  document["field"] = arguments.field;
+  document["value"] = *answer.value;
+  context.Emit(document, [&](std::ostream& out) {
+    out << session.label() << " " << arguments.field << ": " << ShownText(*answer.value) << "\n";
+  });
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 _tlmpu() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=""
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="ports info status watch pli vkl raw reset locks"
+  local commands="ports info status watch pli vkl raw vendor reset locks"
   local common="-h --help --version --printer --flags --json --trace --machine --fast"
   local flags="no-vendor-reset skip-printer-checks allow-network check-status none"
 
   case $prev in
-    --machine)
+    --machine | --file | --write-file)
       COMPREPLY=($(compgen -f -- "$cur"))
       return
       ;;
@@ -19,7 +19,7 @@ _tlmpu() {
       COMPREPLY=($(compgen -P "$done" -W "$flags" -- "${cur##*,}"))
       return
       ;;
-    --printer | --every | --count | --field | --write | --read | --timeout)
+    --printer | --every | --count | --field | --write | --read | --timeout | --request | --value | --data)
       return
       ;;
   esac
@@ -42,7 +42,9 @@ _tlmpu() {
   case $command in
     watch) options="--every --count --field" ;;
     pli) options="--auto --silent" ;;
-    raw) options="--write --read --timeout" ;;
+    vkl) options="--file" ;;
+    raw) options="--write --write-file --read --timeout" ;;
+    vendor) options="--request --value --read --set --data" ;;
   esac
 
   if [[ -z $command && $cur != -* ]]; then

@@ -1,17 +1,20 @@
 // The simulated Windows as the tool's host: the machine comes from a machine
 // file or the built-in one, the library's pauses take real time unless
 // --fast, and --trace listens to the machine's transfer observers.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "default_machine.h"
-#include "failure.h"
-#include "host.h"
-#include "installed_files.h"
+#include "tools/tlmpu/failure.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/installed_files.h"
 #include "machine_builder.h"
 #include "machine_file.h"
-#include "port_mutex_name.h"
+#include "tools/tlmpu/port_mutex_name.h"
 #include "win32/machine.h"
 
 namespace tlmpu_tool {
@@ -20,6 +23,32 @@ namespace {
 simmachine::BuiltMachine& Machine() {
   static simmachine::BuiltMachine machine;
   return machine;
+}
+
+// The notice BeginWaitNotice arms: shown when the real time slept for the
+// virtual clock reaches its due time.
+struct PendingNotice {
+  bool armed = false;
+  std::string line;
+  std::chrono::steady_clock::time_point due;
+};
+
+PendingNotice& Notice() {
+  static PendingNotice notice;
+  return notice;
+}
+
+// Sleeps as long as the virtual clock moved, showing a due notice on the way.
+void SleepFor(uint64_t milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  PendingNotice& notice = Notice();
+  if (notice.armed && notice.due < end) {
+    std::this_thread::sleep_until(notice.due);
+    std::fputs(notice.line.c_str(), stderr);
+    std::fflush(stderr);
+    notice.armed = false;
+  }
+  std::this_thread::sleep_until(end);
 }
 
 TraceEvent::Kind EventKind(winsim::DeviceTransfer::Kind kind) {
@@ -91,9 +120,7 @@ void PrepareHost(const HostSetup& setup) {
   if (!setup.fast) {
     // Whatever moves the virtual clock (a pause, a wait for the printer)
     // takes as long in real time, so the session shows the true timing.
-    winsim::ObserveClock([](uint64_t from, uint64_t to) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(to - from));
-    });
+    winsim::ObserveClock([](uint64_t from, uint64_t to) { SleepFor(to - from); });
   }
   if (setup.trace != nullptr)
     ListenForTrace(setup.trace);
@@ -133,17 +160,26 @@ std::optional<Bytes> ReadSharedPortTable() {
   return winsim::ReadNamedMapping(kPortTableName);
 }
 
-ShareGuardHold::ShareGuardHold() {
-  guard_ = CreateMutexA(nullptr, FALSE, kShareGuardName);
-  if (guard_ != nullptr)
-    WaitForSingleObject(guard_, INFINITE);  // an abandoned guard counts as taken
+bool ErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
 }
 
-ShareGuardHold::~ShareGuardHold() {
-  if (guard_ != nullptr) {
-    ReleaseMutex(guard_);
-    CloseHandle(guard_);
-  }
+void WriteErrorFromSignal(const char* text) {
+  size_t length = 0;
+  while (text[length] != '\0')
+    ++length;
+  ssize_t written = write(STDERR_FILENO, text, length);
+  (void)written;  // nothing to be done about a lost message in a handler
 }
+
+void BeginWaitNotice(const std::string& line) {
+  Notice() = {true, line, std::chrono::steady_clock::now() + std::chrono::seconds(1)};
+}
+
+void EndWaitNotice() {
+  Notice().armed = false;
+}
+
+#include "tools/tlmpu/host/win32_calls.h"
 
 }  // namespace tlmpu_tool

@@ -3,11 +3,15 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <io.h>
 #include <windows.h>
+#include <winspool.h>
 
-#include "failure.h"
-#include "host.h"
-#include "port_mutex_name.h"
+#include <cstdio>
+
+#include "tools/tlmpu/failure.h"
+#include "tools/tlmpu/host.h"
+#include "tools/tlmpu/port_mutex_name.h"
 
 namespace tlmpu_tool {
 
@@ -78,17 +82,64 @@ std::optional<Bytes> ReadSharedPortTable() {
   return table;
 }
 
-ShareGuardHold::ShareGuardHold() {
-  guard_ = CreateMutexA(nullptr, FALSE, kShareGuardName);
-  if (guard_ != nullptr)
-    WaitForSingleObject(guard_, INFINITE);  // an abandoned guard counts as taken
+bool ErrorIsTerminal() {
+  return _isatty(_fileno(stderr)) != 0;
 }
 
-ShareGuardHold::~ShareGuardHold() {
-  if (guard_ != nullptr) {
-    ReleaseMutex(guard_);
-    CloseHandle(guard_);
+void WriteErrorFromSignal(const char* text) {
+  unsigned length = 0;
+  while (text[length] != '\0')
+    ++length;
+  _write(2, text, length);
+}
+
+namespace {
+
+// The notice's own thread: it shows the line unless the wait ends first.
+struct PendingNotice {
+  HANDLE ended = nullptr;
+  HANDLE thread = nullptr;
+  std::string line;
+};
+
+PendingNotice& Notice() {
+  static PendingNotice notice;
+  return notice;
+}
+
+DWORD WINAPI ShowWhenDue(LPVOID) {
+  if (WaitForSingleObject(Notice().ended, 1000) == WAIT_TIMEOUT) {
+    std::fputs(Notice().line.c_str(), stderr);
+    std::fflush(stderr);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void BeginWaitNotice(const std::string& line) {
+  EndWaitNotice();
+  PendingNotice& notice = Notice();
+  notice.line = line;
+  notice.ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (notice.ended != nullptr)
+    notice.thread = CreateThread(nullptr, 0, ShowWhenDue, nullptr, 0, nullptr);
+}
+
+void EndWaitNotice() {
+  PendingNotice& notice = Notice();
+  if (notice.thread != nullptr) {
+    SetEvent(notice.ended);
+    WaitForSingleObject(notice.thread, INFINITE);
+    CloseHandle(notice.thread);
+    notice.thread = nullptr;
+  }
+  if (notice.ended != nullptr) {
+    CloseHandle(notice.ended);
+    notice.ended = nullptr;
   }
 }
+
+#include "tools/tlmpu/host/win32_calls.h"
 
 }  // namespace tlmpu_tool
