@@ -25,6 +25,9 @@ const IvecPathEntry IvecPathTable[IVEC_FIELD_COUNT] = {
 #undef IVEC_PARAM_SET_PATH
 
 const IvecPathEntry* IvecFindFieldPath(uint32_t id) {
+  // The rows stand in id order, so the row of an id is mostly its index.
+  if (id < IVEC_FIELD_COUNT && IvecPathTable[id].id == id)
+    return &IvecPathTable[id];
   for (const IvecPathEntry& entry : IvecPathTable) {
     if (entry.id == id)
       return &entry;
