@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tlmpu {
 
 inline uint64_t XmlLoad8(const char* at) {
@@ -74,5 +78,44 @@ inline uint64_t XmlClearFirstFlagged(uint64_t flags) {
   else
     return flags & ~(uint64_t{1} << (63 - std::countl_zero(flags)));
 }
+
+// Sixteen bytes in one step where the processor has SSE2 (every x86-64 and
+// 32-bit builds that enable it); elsewhere kXmlHasBlocks is false and the
+// callers keep to eight-byte words. A block mask has bit i set for byte i.
+#if defined(__SSE2__)
+inline constexpr bool kXmlHasBlocks = true;
+
+inline __m128i XmlLoad16(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+inline uint32_t XmlBlockMask(__m128i flags) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(flags));
+}
+
+// The bytes equal to `c`.
+inline uint32_t XmlBlockEqualTo(const char* at, char c) {
+  return XmlBlockMask(_mm_cmpeq_epi8(XmlLoad16(at), _mm_set1_epi8(c)));
+}
+
+// The bytes up to " " (white space and the control bytes), ">" and "/".
+inline uint32_t XmlBlockNameStops(const char* at) {
+  __m128i bytes = XmlLoad16(at);
+  __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(' ')), bytes);
+  __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')),
+                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+  return XmlBlockMask(_mm_or_si128(low, stops));
+}
+#else
+inline constexpr bool kXmlHasBlocks = false;
+
+inline uint32_t XmlBlockEqualTo(const char*, char) {
+  return 0;
+}
+
+inline uint32_t XmlBlockNameStops(const char*) {
+  return 0;
+}
+#endif
 
 }  // namespace tlmpu

@@ -1,5 +1,6 @@
 #include "xml/xml_path_scanner.h"
 
+#include <bit>
 #include <cstring>
 
 #include "xml/xml_bytes.h"
@@ -538,6 +539,16 @@ constexpr XmlPlainNameStops kPlainNameStops;
 // mostly a line break and an indentation: the first words are looked at
 // here, a longer text is left to the library.
 uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
+  if constexpr (kXmlHasBlocks) {
+    for (int blocks = 0; blocks < 4 && end - from >= 16; ++blocks) {
+      uint32_t hits = XmlBlockEqualTo(d + from, '<');
+      if (hits != 0)
+        return from + static_cast<uint32_t>(std::countr_zero(hits));
+      from += 16;
+    }
+    if (end - from >= 16)
+      return FindByte(d, from, end, '<');
+  }
   for (int words = 0; words < 4 && end - from >= 8; ++words) {
     uint64_t hits = XmlBytesEqualTo(XmlLoad8(d + from), '<');
     if (hits != 0)
@@ -555,6 +566,13 @@ uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
 // kPlainNameStops, or `end`.
 uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
   uint32_t i = from;
+  if constexpr (kXmlHasBlocks) {
+    for (; end - i >= 16; i += 16) {
+      uint32_t stops = XmlBlockNameStops(d + i);
+      if (stops != 0)
+        return i + static_cast<uint32_t>(std::countr_zero(stops));
+    }
+  }
   while (end - i >= 8) {
     uint64_t word = XmlLoad8(d + i);
     uint64_t stops =
@@ -597,15 +615,33 @@ int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
         continue;
       }
     } else if (IsAsciiLetter(kind)) {
+      // A push is all there is to do for the name; its ':' is looked for
+      // only if its end tag needs it.
       const uint32_t nameAt = lessThan + 1;
-      uint32_t close = PlainNameEnd(d, nameAt + 1, n);
-      if (close < n && d[close] == '>') {
-        // A push is all there is to do; the name's ':' is looked for only
-        // if its end tag needs it.
-        uint32_t nameLength = close - nameAt;
+      const uint32_t nameEnd = PlainNameEnd(d, nameAt + 1, n);
+      if (nameEnd < n && d[nameEnd] == '>') {
+        uint32_t nameLength = nameEnd - nameAt;
         if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, nameLength, nameLength,
                                            kXmlRowNotLookedUp, s.boundRows})) {
           return XML_ERR_NO_MEMORY;
+        }
+        at = nameEnd + 1;
+        continue;
+      }
+      // White space after the name: attributes, read as the general steps
+      // read them (a namespace declaration binds wherever it stands).
+      uint32_t close = nameEnd < n && IsWhiteSpace(d[nameEnd]) ? FindByte(d, nameEnd, n, '>') : n;
+      if (close < n && d[close - 1] != '/') {
+        uint32_t nameLength = nameEnd - nameAt;
+        if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, nameLength, nameLength,
+                                           kXmlRowNotLookedUp, s.boundRows})) {
+          return XML_ERR_NO_MEMORY;
+        }
+        uint32_t attributes = SkipWhiteSpace(d, nameEnd, close);
+        if (attributes < close) {
+          int32_t result = ReadAttributes(s, attributes, close);
+          if (result != XML_OK)
+            return result;
         }
         at = close + 1;
         continue;
