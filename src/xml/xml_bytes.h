@@ -106,6 +106,25 @@ inline uint32_t XmlBlockNameStops(const char* at) {
                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
   return XmlBlockMask(_mm_or_si128(low, stops));
 }
+
+// The bytes that are not white space (space, tab, carriage return, line feed).
+inline uint32_t XmlBlockNotWhiteSpace(const char* at) {
+  __m128i bytes = XmlLoad16(at);
+  __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+  __m128i other = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+  return XmlBlockMask(_mm_or_si128(blank, other)) ^ 0xFFFFu;
+}
+
+// The bytes that end an element name in a start tag (white space and ">")
+// and ":".
+inline uint32_t XmlBlockStartNameStops(const char* at) {
+  __m128i bytes = XmlLoad16(at);
+  __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')),
+                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')));
+  return XmlBlockMask(ends) | (XmlBlockNotWhiteSpace(at) ^ 0xFFFFu);
+}
 #else
 inline constexpr bool kXmlHasBlocks = false;
 
@@ -114,6 +133,14 @@ inline uint32_t XmlBlockEqualTo(const char*, char) {
 }
 
 inline uint32_t XmlBlockNameStops(const char*) {
+  return 0;
+}
+
+inline uint32_t XmlBlockNotWhiteSpace(const char*) {
+  return 0;
+}
+
+inline uint32_t XmlBlockStartNameStops(const char*) {
   return 0;
 }
 #endif

@@ -61,6 +61,13 @@ uint64_t NameStopCandidates(uint64_t word) {
 // Index of the first byte of kNameStops in [from, end), or `end`. Names
 // are short but many; eight bytes are looked at in one step.
 uint32_t NextNameStop(const char* d, uint32_t from, uint32_t end) {
+  if constexpr (kXmlHasBlocks) {
+    for (; end - from >= 16; from += 16) {
+      uint32_t stops = XmlBlockStartNameStops(d + from);
+      if (stops != 0)
+        return from + static_cast<uint32_t>(std::countr_zero(stops));
+    }
+  }
   while (end - from >= 8) {
     uint64_t candidates = NameStopCandidates(XmlLoad8(d + from));
     while (candidates != 0) {
@@ -84,6 +91,16 @@ bool IsAsciiLetter(char c) {
 uint32_t FindByte(const char* bytes, uint32_t from, uint32_t end, char c) {
   if (from >= end)
     return end;
+  // Most searches end within a few bytes (a tag's ">", a quote), where the
+  // library call would cost more than the looking.
+  if constexpr (kXmlHasBlocks) {
+    if (end - from >= 16) {
+      uint32_t hits = XmlBlockEqualTo(bytes + from, c);
+      if (hits != 0)
+        return from + static_cast<uint32_t>(std::countr_zero(hits));
+      from += 16;
+    }
+  }
   const void* hit = std::memchr(bytes + from, c, end - from);
   return hit == nullptr ? end : static_cast<uint32_t>(static_cast<const char*>(hit) - bytes);
 }
@@ -104,6 +121,13 @@ uint32_t FindBytes(const char* bytes, uint32_t from, uint32_t end, const char* n
 // The line breaks and indentation between tags, eight bytes at a step: only
 // the bytes that are not a blank are looked at one by one.
 uint32_t SkipWhiteSpace(const char* bytes, uint32_t from, uint32_t end) {
+  if constexpr (kXmlHasBlocks) {
+    for (; end - from >= 16; from += 16) {
+      uint32_t others = XmlBlockNotWhiteSpace(bytes + from);
+      if (others != 0)
+        return from + static_cast<uint32_t>(std::countr_zero(others));
+    }
+  }
   while (end - from >= 8) {
     uint64_t others = XmlBytesEqualTo(XmlLoad8(bytes + from), ' ') ^ ~kXmlLow7;
     while (others != 0) {
