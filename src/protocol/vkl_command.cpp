@@ -3,6 +3,7 @@
 // reply is read.
 #include <cstring>
 
+#include "frame/dirty_fill.h"
 #include "frame/port_handle.h"
 #include "tlmpu/tlmpu.h"
 
@@ -30,11 +31,12 @@ extern "C" uint32_t PU_CALL pulowSendVKL(PortHandle* handle, const char* command
     return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);  // the handle is not touched
 
   uint8_t* frame = handle->commandBuffer;
-  std::memset(frame, 0, kCommandBufferSize);
+  FillDirty(frame, &handle->commandDirtyEnd);
   std::memcpy(frame, kVklHeader, sizeof kVklHeader);
   std::memcpy(frame + sizeof kVklHeader, command, length);
   std::memcpy(frame + sizeof kVklHeader + length, kVklEndLine, kVklEndLineLength);
   const uint32_t frameLength = static_cast<uint32_t>(length + kVklFrameOverhead);
+  NoteWritten(&handle->commandDirtyEnd, frameLength);
 
   // The reason when the write fails without storing one of its own.
   StoreFailure(handle, PU_ERR_REQUEST_FAILED);
