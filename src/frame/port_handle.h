@@ -69,7 +69,6 @@ struct PortHandle {
   uint32_t commandSetClass;                         // 0 unknown, 1 neither, 2 PLI, 3 IVECPLI
   uint32_t ivecSupport;                             // 0 unknown, 1 absent, 2 present
   uint32_t responseDirtyEnd;  // responseBuffer bytes written since its last fill (dirty_fill.h)
-  uint32_t commandDirtyEnd;   // the same for commandBuffer
 };
 
 namespace tlmpu {

@@ -3,7 +3,6 @@
 // reply is read.
 #include <cstring>
 
-#include "frame/dirty_fill.h"
 #include "frame/port_handle.h"
 #include "tlmpu/tlmpu.h"
 
@@ -31,12 +30,11 @@ extern "C" uint32_t PU_CALL pulowSendVKL(PortHandle* handle, const char* command
     return FailWith(nullptr, PU_ERR_INVALID_ARGUMENT);  // the handle is not touched
 
   uint8_t* frame = handle->commandBuffer;
-  FillDirty(frame, &handle->commandDirtyEnd);
+  std::memset(frame, 0, kCommandBufferSize);
   std::memcpy(frame, kVklHeader, sizeof kVklHeader);
   std::memcpy(frame + sizeof kVklHeader, command, length);
   std::memcpy(frame + sizeof kVklHeader + length, kVklEndLine, kVklEndLineLength);
   const uint32_t frameLength = static_cast<uint32_t>(length + kVklFrameOverhead);
-  NoteWritten(&handle->commandDirtyEnd, frameLength);
 
   // The reason when the write fails without storing one of its own.
   StoreFailure(handle, PU_ERR_REQUEST_FAILED);

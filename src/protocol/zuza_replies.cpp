@@ -24,7 +24,6 @@ void DrainPort(PortHandle* handle, uint32_t reads) {
   const uint32_t code = handle->lastError;
   for (uint32_t i = 0; i < reads; ++i) {
     uint32_t got = 0;
-    NoteWritten(&handle->commandDirtyEnd, ZUZA_DISCARD_READ_SIZE);
     puRead(handle, handle->commandBuffer, ZUZA_DISCARD_READ_SIZE, &got, 0);
   }
   StoreFailure(handle, code);
@@ -73,9 +72,8 @@ uint32_t ReadReplyDirect(PortHandle* handle, const char* command, char* output, 
   for (uint32_t attempt = 0; attempt < ZUZA_READ_TRIES; ++attempt) {
     if (attempt != 0)
       Sleep(ZUZA_DIRECT_TRY_PAUSE_MS);
-    FillDirty(handle->commandBuffer, &handle->commandDirtyEnd);
+    std::memset(handle->commandBuffer, 0, sizeof handle->commandBuffer);
     uint32_t count = 0;
-    NoteWritten(&handle->commandDirtyEnd, ZUZA_DIRECT_READ_SIZE);
     if (!puRead(handle, handle->commandBuffer, ZUZA_DIRECT_READ_SIZE, &count, 0))
       return 0;
     const uint32_t announced =

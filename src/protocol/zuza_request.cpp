@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "frame/dirty_fill.h"
 #include "frame/port_handle.h"
 #include "tlmpu/tlmpu.h"
 
@@ -33,7 +32,6 @@ uint32_t SendZuzaRequest(PortHandle* handle, const char* command) {
   }
   uint32_t frameLength =
       BuildZuzaRequestFrame(command, static_cast<uint32_t>(length), handle->commandBuffer);
-  NoteWritten(&handle->commandDirtyEnd, frameLength + 1);  // the frame and its zero
   uint32_t written = 0;
   return puWrite(handle, handle->commandBuffer, frameLength, &written, ZUZA_WRITE_TIMEOUT_MS);
 }

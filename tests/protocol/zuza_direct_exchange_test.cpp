@@ -58,22 +58,6 @@ TEST_F(ZuzaDirectExchangeTest, OneFrameOneReadAndADrain) {
   EXPECT_EQ(printer_->OpenFiles(), 0u);
 }
 
-// The command buffer is cleared only where it was written since its last
-// fill, yet each fill leaves it as a fill of all of it does: after a VKL
-// frame of 4000 bytes and a short one, the short frame is all it holds.
-TEST_F(ZuzaDirectExchangeTest, EachFillLeavesOnlyTheLastFrameInTheCommandBuffer) {
-  ASSERT_EQ(pulowSendVKL(handle_, std::string(4000, 'Q').c_str()), 1u);
-  ASSERT_EQ(pulowSendVKL(handle_, "AB"), 1u);
-  const std::string last = WrittenTexts().back();
-  ASSERT_EQ(last.size(), 25u);
-  const uint8_t* buffer = handle_->commandBuffer;
-  EXPECT_EQ(std::memcmp(buffer, last.data(), last.size()), 0);
-  size_t dirty = 0;
-  for (size_t i = last.size(); i < sizeof handle_->commandBuffer; ++i)
-    dirty += buffer[i] != 0;
-  EXPECT_EQ(dirty, 0u) << "bytes of the longer frame left behind";
-}
-
 TEST_F(ZuzaDirectExchangeTest, FieldAfterOtherFieldsAndPuGetMid) {
   zuza_->SetLeadText("ZST:00;MDL:X;IDX:MID;");
   zuza_->SetField("MID", "Q7");
