@@ -145,4 +145,22 @@ inline uint32_t XmlBlockStartNameStops(const char*) {
 }
 #endif
 
+// Looks at whole sixteen-byte blocks from `*at` on while one is left before
+// `end`, at most kBlocks of them (0: no limit): true with `*at` on the first
+// byte `mask` flags, false with `*at` after the blocks looked at (at once
+// false where kXmlHasBlocks is).
+template <uint32_t kBlocks = 0, class Mask>
+inline bool XmlScanBlocks(const char* bytes, uint32_t* at, uint32_t end, Mask mask) {
+  if constexpr (kXmlHasBlocks) {
+    for (uint32_t n = 0; (kBlocks == 0 || n < kBlocks) && end - *at >= 16; ++n, *at += 16) {
+      uint32_t hits = mask(bytes + *at);
+      if (hits != 0) {
+        *at += static_cast<uint32_t>(std::countr_zero(hits));
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace tlmpu

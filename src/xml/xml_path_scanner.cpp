@@ -61,13 +61,8 @@ uint64_t NameStopCandidates(uint64_t word) {
 // Index of the first byte of kNameStops in [from, end), or `end`. Names
 // are short but many; eight bytes are looked at in one step.
 uint32_t NextNameStop(const char* d, uint32_t from, uint32_t end) {
-  if constexpr (kXmlHasBlocks) {
-    for (; end - from >= 16; from += 16) {
-      uint32_t stops = XmlBlockStartNameStops(d + from);
-      if (stops != 0)
-        return from + static_cast<uint32_t>(std::countr_zero(stops));
-    }
-  }
+  if (XmlScanBlocks(d, &from, end, XmlBlockStartNameStops))
+    return from;
   while (end - from >= 8) {
     uint64_t candidates = NameStopCandidates(XmlLoad8(d + from));
     while (candidates != 0) {
@@ -93,14 +88,9 @@ uint32_t FindByte(const char* bytes, uint32_t from, uint32_t end, char c) {
     return end;
   // Most searches end within a few bytes (a tag's ">", a quote), where the
   // library call would cost more than the looking.
-  if constexpr (kXmlHasBlocks) {
-    if (end - from >= 16) {
-      uint32_t hits = XmlBlockEqualTo(bytes + from, c);
-      if (hits != 0)
-        return from + static_cast<uint32_t>(std::countr_zero(hits));
-      from += 16;
-    }
-  }
+  auto equal = [c](const char* block) { return XmlBlockEqualTo(block, c); };
+  if (XmlScanBlocks<1>(bytes, &from, end, equal))
+    return from;
   const void* hit = std::memchr(bytes + from, c, end - from);
   return hit == nullptr ? end : static_cast<uint32_t>(static_cast<const char*>(hit) - bytes);
 }
@@ -121,13 +111,8 @@ uint32_t FindBytes(const char* bytes, uint32_t from, uint32_t end, const char* n
 // The line breaks and indentation between tags, eight bytes at a step: only
 // the bytes that are not a blank are looked at one by one.
 uint32_t SkipWhiteSpace(const char* bytes, uint32_t from, uint32_t end) {
-  if constexpr (kXmlHasBlocks) {
-    for (; end - from >= 16; from += 16) {
-      uint32_t others = XmlBlockNotWhiteSpace(bytes + from);
-      if (others != 0)
-        return from + static_cast<uint32_t>(std::countr_zero(others));
-    }
-  }
+  if (XmlScanBlocks(bytes, &from, end, XmlBlockNotWhiteSpace))
+    return from;
   while (end - from >= 8) {
     uint64_t others = XmlBytesEqualTo(XmlLoad8(bytes + from), ' ') ^ ~kXmlLow7;
     while (others != 0) {
@@ -563,16 +548,11 @@ constexpr XmlPlainNameStops kPlainNameStops;
 // mostly a line break and an indentation: the first words are looked at
 // here, a longer text is left to the library.
 uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
-  if constexpr (kXmlHasBlocks) {
-    for (int blocks = 0; blocks < 4 && end - from >= 16; ++blocks) {
-      uint32_t hits = XmlBlockEqualTo(d + from, '<');
-      if (hits != 0)
-        return from + static_cast<uint32_t>(std::countr_zero(hits));
-      from += 16;
-    }
-    if (end - from >= 16)
-      return FindByte(d, from, end, '<');
-  }
+  auto lessThan = [](const char* block) { return XmlBlockEqualTo(block, '<'); };
+  if (XmlScanBlocks<4>(d, &from, end, lessThan))
+    return from;
+  if (kXmlHasBlocks && end - from >= 16)
+    return FindByte(d, from, end, '<');
   for (int words = 0; words < 4 && end - from >= 8; ++words) {
     uint64_t hits = XmlBytesEqualTo(XmlLoad8(d + from), '<');
     if (hits != 0)
@@ -590,13 +570,8 @@ uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
 // kPlainNameStops, or `end`.
 uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
   uint32_t i = from;
-  if constexpr (kXmlHasBlocks) {
-    for (; end - i >= 16; i += 16) {
-      uint32_t stops = XmlBlockNameStops(d + i);
-      if (stops != 0)
-        return i + static_cast<uint32_t>(std::countr_zero(stops));
-    }
-  }
+  if (XmlScanBlocks(d, &i, end, XmlBlockNameStops))
+    return i;
   while (end - i >= 8) {
     uint64_t word = XmlLoad8(d + i);
     uint64_t stops =
