@@ -36,7 +36,9 @@ runs=$(sed -n 's/^runs per workload: //p' "$out/stdout")
 measured=$(for part in "$out"/cg.*; do
   name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$part")
   total=$(sed -n 's/^totals: //p' "$part")
-  [ -n "$name" ] && echo "$name $((total / runs))"
+  if [ -n "$name" ]; then
+    echo "$name $((total / runs))"
+  fi
 done | sort)
 
 if [ "$update" = 1 ]; then
