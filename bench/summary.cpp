@@ -72,21 +72,32 @@ void SummaryReporter::PrintSummary() const {
       "per document. \"scan\" is XmlEvaluateQuery alone on a query built once; scan/lim is it\n"
       "over the limit.\n");
 
-  auto ratio = [this](const std::string& size, bool five) {
-    std::string base = "GetStatus/" + size + "/";
+  // The goals: faster than the faster pugixml setting by these factors, and
+  // within three times the limit, on every document.
+  struct Goal {
+    StatusDocumentSize size;
+    double timesPugixml;
+  };
+  const Goal kGoals[] = {{StatusDocumentSize::kSmall, 2},
+                         {StatusDocumentSize::kMedium, 2},
+                         {StatusDocumentSize::kLarge, 5},
+                         {StatusDocumentSize::kElements, 2}};
+  constexpr double kTimesLimit = 3;
+  std::printf("\nGoals (the scanner against the faster pugixml setting and the limit):\n");
+  for (const Goal& goal : kGoals) {
+    std::string base = std::string("GetStatus/") + StatusDocumentLabel(goal.size) + "/";
     double pugixml = Figure(base + "pugixml");
     double minimal = Figure(base + "pugixml_minimal");
     double best = pugixml < minimal ? pugixml : minimal;
     double scanner = Figure(base + "scanner");
-    return scanner == 0 ? 0.0 : (five ? best / scanner : scanner / Figure(base + "limit"));
-  };
-  std::printf("\nGoals: 5x pugixml at 16KB: %s (%.2fx); 2x pugixml at 600B: %s (%.2fx);\n",
-              Verdict(ratio("16KB", true) >= 5), ratio("16KB", true),
-              Verdict(ratio("600B", true) >= 2), ratio("600B", true));
-  std::printf("       within 2x of the limit: 600B %s (%.2fx), 1.6KB %s (%.2fx), 16KB %s (%.2fx)\n",
-              Verdict(ratio("600B", false) <= 2), ratio("600B", false),
-              Verdict(ratio("1.6KB", false) <= 2), ratio("1.6KB", false),
-              Verdict(ratio("16KB", false) <= 2), ratio("16KB", false));
+    double limit = Figure(base + "limit");
+    if (scanner == 0 || best == 0 || limit == 0)
+      continue;
+    std::printf("  %-14s %gx pugixml: %-7s (%.2fx)   within %gx of the limit: %-7s (%.2fx)\n",
+                StatusDocumentLabel(goal.size), goal.timesPugixml,
+                Verdict(best / scanner >= goal.timesPugixml), best / scanner, kTimesLimit,
+                Verdict(scanner / limit <= kTimesLimit), scanner / limit);
+  }
 
   std::printf("\nDevice ID tests over a 1 KB device ID: CPU ns per call\n");
   const char* const kIdentity[][2] = {

@@ -12,6 +12,8 @@ packages+=(man-db groff-base bsdextrautils)
 # Reliability: libFuzzer and the thread sanitizer's runtime for clang, and
 # the coverage report (scripts/coverage.sh).
 packages+=(libclang-rt-14-dev gcovr)
+# Performance: the instruction counts under callgrind (scripts/check-instructions.sh).
+packages+=(valgrind)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

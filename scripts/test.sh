@@ -93,5 +93,6 @@ dir=build/bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTLMPU_BUILD_BENCH=ON \
       -DTLMPU_BUILD_TESTS=OFF -DTLMPU_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$jobs"
+bash scripts/check-instructions.sh "$dir"
 
 bash scripts/test-wine.sh

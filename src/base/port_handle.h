@@ -62,6 +62,7 @@ struct PortHandle {
   char jobId[tlmpu::kJobIdSize];                    // IVEC job id, at most 15 characters
   uint32_t commandSetClass;                         // 0 unknown, 1 neither, 2 PLI, 3 IVECPLI
   uint32_t ivecSupport;                             // 0 unknown, 1 absent, 2 present
+  uint32_t responseDirtyEnd;  // responseBuffer bytes written since its last fill (dirty_fill.h)
 };
 
 namespace tlmpu {

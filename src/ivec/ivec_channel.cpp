@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/dirty_fill.h"
 #include "base/port_handle.h"
 #include "ivec/ivec_requests.h"
 #include "ivec/ivec_response_reader.h"
@@ -34,10 +35,13 @@ uint32_t WriteRequest(PortHandle* handle, const char* bytes, uint32_t length) {
 uint32_t SendJobRequest(PortHandle* handle, RequestFormatter format) {
   if (handle->jobId[0] == '\0')
     return 0;
-  std::memset(handle->responseBuffer, 0, sizeof handle->responseBuffer);
+  FillDirty(handle->responseBuffer, &handle->responseDirtyEnd);
   char jobId[kJobIdSize + 1] = {};
   std::memcpy(jobId, handle->jobId, kJobIdSize);
-  uint32_t length = format(jobId, handle->responseBuffer, sizeof handle->responseBuffer - 1);
+  const uint32_t size = sizeof handle->responseBuffer - 1;
+  uint32_t length = format(jobId, handle->responseBuffer, size);
+  // A formatter writes the text and its zero, or gives up part way.
+  NoteWritten(&handle->responseDirtyEnd, length == 0 ? size : length + 1);
   if (length == 0)
     return 0;
   return WriteRequest(handle, handle->responseBuffer, length);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/dirty_fill.h"
 #include "base/port_handle.h"
 #include "platform/win32.h"
 #include "tlmpu/tlmpu.h"
@@ -26,10 +27,11 @@ bool Contains(const char* data, uint32_t length, const char* text) {
 uint32_t IvecReadResponse(PortHandle* handle, uint32_t* length) {
   if (handle == nullptr || length == nullptr)
     return 0;
-  std::memset(handle->responseBuffer, 0, sizeof handle->responseBuffer);
+  FillDirty(handle->responseBuffer, &handle->responseDirtyEnd);
   StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   auto* buffer = reinterpret_cast<uint8_t*>(handle->responseBuffer);
   uint32_t chunk = 0;
+  NoteWritten(&handle->responseDirtyEnd, kIvecReadChunk);
   if (!puRead(handle, buffer, kIvecReadChunk, &chunk, 0))
     return 0;
   if (chunk < sizeof kDocumentStart - 1 ||
@@ -40,6 +42,7 @@ uint32_t IvecReadResponse(PortHandle* handle, uint32_t* length) {
   // port would have nothing more to give and the read would only wait.
   while (chunk == kIvecReadChunk && total + kIvecReadChunk <= sizeof handle->responseBuffer &&
          !Contains(handle->responseBuffer, total, kDocumentEnd)) {
+    NoteWritten(&handle->responseDirtyEnd, total + kIvecReadChunk);
     if (!puRead(handle, buffer + total, kIvecReadChunk, &chunk, 0))
       return 0;
     total += chunk;

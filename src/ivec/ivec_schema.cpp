@@ -25,6 +25,9 @@ const IvecPathEntry IvecPathTable[kIvecFieldCount] = {
 #undef IVEC_PARAM_SET_PATH
 
 const IvecPathEntry* IvecFindFieldPath(uint32_t id) {
+  // The rows stand in id order, so the row of an id is mostly its index.
+  if (id < kIvecFieldCount && IvecPathTable[id].id == id)
+    return &IvecPathTable[id];
   for (const IvecPathEntry& entry : IvecPathTable) {
     if (entry.id == id)
       return &entry;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/dirty_fill.h"
 #include "base/heap_block.h"
 #include "base/port_handle.h"
 #include "identity/extract_field.h"
@@ -44,11 +45,13 @@ uint32_t ReadReplyInTries(PortHandle* handle, const char* command, char* output,
   if (work == nullptr)
     return 0;
   uint32_t found = 0;
+  uint32_t dirtyEnd = 0;  // the block comes zero-filled
   for (uint32_t attempt = 0; attempt < kZuzaReadTries; ++attempt) {
     if (attempt != 0)
       Sleep(kZuzaLongTryPauseMs);
-    std::memset(work, 0, kWorkBufferSize);
+    FillDirty(work, &dirtyEnd);
     uint32_t count = 0;
+    NoteWritten(&dirtyEnd, kZuzaLongReplyCapacity);
     if (!read(handle, work, kZuzaLongReplyCapacity, &count))
       break;
     if (ExtractField(handle, command, work, count, output, outputSize, outLength)) {

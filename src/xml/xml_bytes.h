@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tlmpu {
 
 inline uint64_t XmlLoad8(const char* at) {
@@ -73,6 +77,90 @@ inline uint64_t XmlClearFirstFlagged(uint64_t flags) {
     return flags & (flags - 1);
   else
     return flags & ~(uint64_t{1} << (63 - std::countl_zero(flags)));
+}
+
+// Sixteen bytes in one step where the processor has SSE2 (every x86-64 and
+// 32-bit builds that enable it); elsewhere kXmlHasBlocks is false and the
+// callers keep to eight-byte words. A block mask has bit i set for byte i.
+#if defined(__SSE2__)
+inline constexpr bool kXmlHasBlocks = true;
+
+inline __m128i XmlLoad16(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+inline uint32_t XmlBlockMask(__m128i flags) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(flags));
+}
+
+// The bytes equal to `c`.
+inline uint32_t XmlBlockEqualTo(const char* at, char c) {
+  return XmlBlockMask(_mm_cmpeq_epi8(XmlLoad16(at), _mm_set1_epi8(c)));
+}
+
+// The bytes up to " " (white space and the control bytes), ">" and "/".
+inline uint32_t XmlBlockNameStops(const char* at) {
+  __m128i bytes = XmlLoad16(at);
+  __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(' ')), bytes);
+  __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')),
+                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+  return XmlBlockMask(_mm_or_si128(low, stops));
+}
+
+// The bytes that are not white space (space, tab, carriage return, line feed).
+inline uint32_t XmlBlockNotWhiteSpace(const char* at) {
+  __m128i bytes = XmlLoad16(at);
+  __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+  __m128i other = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+  return XmlBlockMask(_mm_or_si128(blank, other)) ^ 0xFFFFu;
+}
+
+// The bytes that end an element name in a start tag (white space and ">")
+// and ":".
+inline uint32_t XmlBlockStartNameStops(const char* at) {
+  __m128i bytes = XmlLoad16(at);
+  __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')),
+                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')));
+  return XmlBlockMask(ends) | (XmlBlockNotWhiteSpace(at) ^ 0xFFFFu);
+}
+#else
+inline constexpr bool kXmlHasBlocks = false;
+
+inline uint32_t XmlBlockEqualTo(const char*, char) {
+  return 0;
+}
+
+inline uint32_t XmlBlockNameStops(const char*) {
+  return 0;
+}
+
+inline uint32_t XmlBlockNotWhiteSpace(const char*) {
+  return 0;
+}
+
+inline uint32_t XmlBlockStartNameStops(const char*) {
+  return 0;
+}
+#endif
+
+// Looks at whole sixteen-byte blocks from `*at` on while one is left before
+// `end`, at most kBlocks of them (0: no limit): true with `*at` on the first
+// byte `mask` flags, false with `*at` after the blocks looked at (at once
+// false where kXmlHasBlocks is).
+template <uint32_t kBlocks = 0, class Mask>
+inline bool XmlScanBlocks(const char* bytes, uint32_t* at, uint32_t end, Mask mask) {
+  if constexpr (kXmlHasBlocks) {
+    for (uint32_t n = 0; (kBlocks == 0 || n < kBlocks) && end - *at >= 16; ++n, *at += 16) {
+      uint32_t hits = mask(bytes + *at);
+      if (hits != 0) {
+        *at += static_cast<uint32_t>(std::countr_zero(hits));
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace tlmpu

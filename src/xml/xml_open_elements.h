@@ -14,7 +14,8 @@ struct XmlOpenElement {
   XmlMatchMark cut;  // the matcher before the element's component went into the path
   uint32_t nameAt;   // the start tag's name, in the document
   uint32_t nameLength;
-  uint32_t colon;     // offset of the name's first ':', nameLength when it has none
+  uint32_t colon;     // offset of the name's first ':', nameLength when it has none; not
+                      // kept for a name whose row was not looked up
   int8_t row;         // XmlNamespaceTable row its prefix was rewritten to, -1 for none
   uint8_t boundRows;  // prefixes bound when the name went into the path
 };

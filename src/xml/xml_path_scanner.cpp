@@ -1,5 +1,6 @@
 #include "xml/xml_path_scanner.h"
 
+#include <bit>
 #include <cstring>
 
 #include "xml/xml_bytes.h"
@@ -60,6 +61,8 @@ uint64_t NameStopCandidates(uint64_t word) {
 // Index of the first byte of kNameStops in [from, end), or `end`. Names
 // are short but many; eight bytes are looked at in one step.
 uint32_t NextNameStop(const char* d, uint32_t from, uint32_t end) {
+  if (XmlScanBlocks(d, &from, end, XmlBlockStartNameStops))
+    return from;
   while (end - from >= 8) {
     uint64_t candidates = NameStopCandidates(XmlLoad8(d + from));
     while (candidates != 0) {
@@ -83,6 +86,11 @@ bool IsAsciiLetter(char c) {
 uint32_t FindByte(const char* bytes, uint32_t from, uint32_t end, char c) {
   if (from >= end)
     return end;
+  // Most searches end within a few bytes (a tag's ">", a quote), where the
+  // library call would cost more than the looking.
+  auto equal = [c](const char* block) { return XmlBlockEqualTo(block, c); };
+  if (XmlScanBlocks<1>(bytes, &from, end, equal))
+    return from;
   const void* hit = std::memchr(bytes + from, c, end - from);
   return hit == nullptr ? end : static_cast<uint32_t>(static_cast<const char*>(hit) - bytes);
 }
@@ -103,6 +111,8 @@ uint32_t FindBytes(const char* bytes, uint32_t from, uint32_t end, const char* n
 // The line breaks and indentation between tags, eight bytes at a step: only
 // the bytes that are not a blank are looked at one by one.
 uint32_t SkipWhiteSpace(const char* bytes, uint32_t from, uint32_t end) {
+  if (XmlScanBlocks(bytes, &from, end, XmlBlockNotWhiteSpace))
+    return from;
   while (end - from >= 8) {
     uint64_t others = XmlBytesEqualTo(XmlLoad8(bytes + from), ' ') ^ ~kXmlLow7;
     while (others != 0) {
@@ -182,9 +192,18 @@ int AppendName(XmlScanner& s, char separator, const char* name, size_t length, s
   return row;
 }
 
+// Offset of the name's first ':', or `length`. A prefix is short, so the
+// first word mostly holds it.
 size_t ColonIn(const char* name, size_t length) {
-  const void* colon = std::memchr(name, ':', length);
-  return colon == nullptr ? length : static_cast<const char*>(colon) - name;
+  size_t i = 0;
+  for (; length - i >= 8; i += 8) {
+    uint64_t colons = XmlBytesEqualTo(XmlLoad8(name + i), ':');
+    if (colons != 0)
+      return i + XmlFirstFlagged(colons);
+  }
+  while (i < length && name[i] != ':')
+    ++i;
+  return i;
 }
 
 // Appends separator and a name of an attribute part.
@@ -251,12 +270,15 @@ struct XmlPathName {
 XmlPathName PathNameOf(const XmlScanner& s, const XmlOpenElement& e) {
   const char* name = s.document + e.nameAt;
   int found = e.row;
-  if (found == kXmlRowNotLookedUp)
-    found = e.colon < e.nameLength ? FindBoundRowAsOf(s, name, e.colon, e.boundRows) : -1;
+  size_t colon = e.colon;
+  if (found == kXmlRowNotLookedUp) {
+    colon = ColonIn(name, e.nameLength);
+    found = colon < e.nameLength ? FindBoundRowAsOf(s, name, colon, e.boundRows) : -1;
+  }
   if (found < 0)
     return {"", 0, name, e.nameLength};
   const XmlNamespaceRow& row = XmlNamespaceTable[found];
-  return {row.tablePrefix, row.tablePrefixLength, name + e.colon, e.nameLength - e.colon};
+  return {row.tablePrefix, row.tablePrefixLength, name + colon, e.nameLength - colon};
 }
 
 // Whether `count` bytes of the name from `from` on equal `bytes`.
@@ -509,6 +531,127 @@ int32_t HandleText(XmlScanner& s, uint32_t* p) {
   return XML_OK;
 }
 
+// Bytes that end a name in the plain-tag loop: every byte up to the blank,
+// ">" and "/". Any of them but ">" sends the tag to the general steps.
+struct XmlPlainNameStops {
+  bool stops[256];
+  constexpr XmlPlainNameStops() : stops() {
+    for (int c = 0; c <= ' '; ++c)
+      stops[c] = true;
+    stops[static_cast<unsigned char>('>')] = true;
+    stops[static_cast<unsigned char>('/')] = true;
+  }
+};
+constexpr XmlPlainNameStops kPlainNameStops;
+
+// Index of the first "<" in [from, end), or `end`. The gaps between tags are
+// mostly a line break and an indentation: the first words are looked at
+// here, a longer text is left to the library.
+uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
+  auto lessThan = [](const char* block) { return XmlBlockEqualTo(block, '<'); };
+  if (XmlScanBlocks<4>(d, &from, end, lessThan))
+    return from;
+  if (kXmlHasBlocks && end - from >= 16)
+    return FindByte(d, from, end, '<');
+  for (int words = 0; words < 4 && end - from >= 8; ++words) {
+    uint64_t hits = XmlBytesEqualTo(XmlLoad8(d + from), '<');
+    if (hits != 0)
+      return from + XmlFirstFlagged(hits);
+    from += 8;
+  }
+  if (end - from >= 8)
+    return FindByte(d, from, end, '<');
+  while (from < end && d[from] != '<')
+    ++from;
+  return from;
+}
+
+// End of a plain name from its first byte at `from`: the first byte of
+// kPlainNameStops, or `end`.
+uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
+  uint32_t i = from;
+  if (XmlScanBlocks(d, &i, end, XmlBlockNameStops))
+    return i;
+  while (end - i >= 8) {
+    uint64_t word = XmlLoad8(d + i);
+    uint64_t stops =
+        XmlBytesBelow(word, '!') | XmlBytesEqualTo(word, '>') | XmlBytesEqualTo(word, '/');
+    if (stops != 0)
+      return i + XmlFirstFlagged(stops);
+    i += 8;
+  }
+  while (i < end && !kPlainNameStops.stops[static_cast<unsigned char>(d[i])])
+    ++i;
+  return i;
+}
+
+// A subtree no record looks into (the matcher's run is empty), in one loop
+// from the gap at `*p`: text is not looked at (it can be no answer), and the
+// tags such subtrees are mostly made of are taken without the general steps
+// and without path work: a start tag that is a bare name ("<name>") and the
+// end tag of the open element written as its start tag was. Gives
+// XML_ERR_NO_MEMORY or XML_OK with `*p` on the gap before the first markup it
+// leaves to the general steps (other markup, a record agreeing again after an
+// end tag, the document's end).
+int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
+  const char* d = s.document;
+  const uint32_t n = s.length;
+  uint32_t at = *p;
+  while (!XmlMatcherAnyAgrees(&s.matcher)) {
+    uint32_t lessThan = NextLessThan(d, at, n);
+    if (lessThan == n)
+      break;
+    char kind = lessThan + 1 < n ? d[lessThan + 1] : 0;
+    if (kind == '/') {
+      const XmlOpenElement& top = XmlOpenElementsTop(&s.open);
+      const uint32_t nameAt = lessThan + 2;
+      if (s.open.depth >= 2 && top.boundRows == s.boundRows && n - nameAt > top.nameLength &&
+          d[nameAt + top.nameLength] == '>' &&
+          XmlSameBytes(d + nameAt, d + top.nameAt, top.nameLength)) {
+        XmlMatcherRestore(&s.matcher, top.cut);
+        --s.open.depth;
+        at = nameAt + top.nameLength + 1;
+        continue;
+      }
+    } else if (IsAsciiLetter(kind)) {
+      // A push is all there is to do for the name; its ':' is looked for
+      // only if its end tag needs it.
+      const uint32_t nameAt = lessThan + 1;
+      const uint32_t nameEnd = PlainNameEnd(d, nameAt + 1, n);
+      if (nameEnd < n && d[nameEnd] == '>') {
+        uint32_t nameLength = nameEnd - nameAt;
+        if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, nameLength, nameLength,
+                                           kXmlRowNotLookedUp, s.boundRows})) {
+          return XML_ERR_NO_MEMORY;
+        }
+        at = nameEnd + 1;
+        continue;
+      }
+      // White space after the name: attributes, read as the general steps
+      // read them (a namespace declaration binds wherever it stands).
+      uint32_t close = nameEnd < n && IsWhiteSpace(d[nameEnd]) ? FindByte(d, nameEnd, n, '>') : n;
+      if (close < n && d[close - 1] != '/') {
+        uint32_t nameLength = nameEnd - nameAt;
+        if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, nameLength, nameLength,
+                                           kXmlRowNotLookedUp, s.boundRows})) {
+          return XML_ERR_NO_MEMORY;
+        }
+        uint32_t attributes = SkipWhiteSpace(d, nameEnd, close);
+        if (attributes < close) {
+          int32_t result = ReadAttributes(s, attributes, close);
+          if (result != XML_OK)
+            return result;
+        }
+        at = close + 1;
+        continue;
+      }
+    }
+    break;
+  }
+  *p = at;
+  return XML_OK;
+}
+
 int32_t Scan(XmlScanner& s) {
   const char* d = s.document;
   const uint32_t n = s.length;
@@ -523,6 +666,13 @@ int32_t Scan(XmlScanner& s) {
 
   // Reaching the end before "</cmd>" is no error: the answers stand.
   for (uint32_t p = 0; p < n; ++p) {
+    if (s.open.depth > 0 && !XmlMatcherAnyAgrees(&s.matcher)) {
+      int32_t result = SkimUnwatchedSubtree(s, &p);
+      if (result != XML_OK)
+        return result;
+      if (p == n)
+        break;
+    }
     if (IsWhiteSpace(d[p])) {
       p = SkipWhiteSpace(d, p + 1, n);
       if (p == n)

@@ -158,6 +158,34 @@ TEST_F(ZuzaIvecExchangeTest, FailuresInsideTheJob) {
   }
 }
 
+// The response buffer is cleared only where it was written since its last
+// fill, yet each fill leaves it as a fill of all of it does: after a status
+// answer of three chunks, the short EndJob answer read last is all the
+// buffer holds, with nothing of the longer documents behind it.
+TEST_F(ZuzaIvecExchangeTest, EachFillLeavesOnlyWhatIsReadAfterIt) {
+  Open(kIvecPrinterId);
+  char output[9000];
+  for (const std::string& mid : {std::string(9000 - 1, 'X'), std::string("VX-2201")}) {
+    SCOPED_TRACE(mid.size());
+    ivec_->SetField("MID", mid);
+    ASSERT_EQ(pulowGetZUZALong(handle_, "MID", output, sizeof output, &length_), 1u);
+    EXPECT_EQ(length_, mid.size());
+    const char* buffer = handle_->responseBuffer;
+    const size_t text = strnlen(buffer, sizeof handle_->responseBuffer);
+    const std::string last(buffer, text);
+    EXPECT_NE(last.find("EndJobResponse"), std::string::npos) << last;
+    EXPECT_EQ(last.find("<?xml", 1), std::string::npos) << last;
+    EXPECT_LT(text, 1024u) << "a longer document shows behind the last one";
+    size_t dirty = 0;
+    for (size_t i = text; i < sizeof handle_->responseBuffer; ++i)
+      dirty += buffer[i] != 0;
+    EXPECT_EQ(dirty, 0u);
+    EXPECT_LE(handle_->responseDirtyEnd, 4096u) << "one chunk read since the last fill";
+  }
+  EXPECT_EQ(Reads(), Repeated(4096, 6 + 4))
+      << "StartJob, ModeShift, 3 status chunks, EndJob, then the same with one status chunk";
+}
+
 // A status text without the field is read again after 500 ms; the printer
 // sends nothing more, so the second read times out.
 TEST_F(ZuzaIvecExchangeTest, StatusWithoutTheFieldIsTriedAgain) {

@@ -60,6 +60,15 @@ const ResultCase kResultCases[] = {
     {"root closed with blank", Doc("<cmd></cmd >"), XML_ERR_ROOT},
     {"root self-closing", Doc("<cmd/>"), XML_ERR_ROOT},
     {"xmlns: then blank", Doc("<cmd xmlns: p=\"{C}\"></cmd>"), XML_ERR_NAMESPACE},
+    // Subtrees no record looks into are checked as strictly as the others.
+    {"unwatched: end tag of another element", Doc("<cmd><x><y></z></x></cmd>"), XML_ERR_END_TAG},
+    {"unwatched: root's end tag inside", Doc("<cmd><x><y></y></cmd>"), XML_ERR_END_TAG},
+    {"unwatched: prefix bound after its start tag",
+     Doc("<cmd><p:x><y xmlns:p=\"{C}\"></y></p:x></cmd>"), XML_ERR_END_TAG},
+    {"unwatched: text without <", Doc("<cmd><x><y></y>text"), XML_ERR_UNTERMINATED},
+    {"unwatched: < as last byte", Doc("<cmd><x><y></y><"), XML_ERR_MARKUP},
+    {"unwatched: attribute without =", Doc("<cmd><x><y z></y></x></cmd>"), XML_ERR_ATTRIBUTE},
+    {"unwatched: ends open", Doc("<cmd><x><y>v</y> "), XML_OK},
 };
 
 TEST(XmlPathScanner, ResultCodes) {
@@ -108,6 +117,9 @@ const AnswerCase kAnswerCases[] = {
     {"text loses surrounding white space",
      Doc("<cmd><ivec:response>  OK\r\n</ivec:response></cmd>"),
      {{"cmd/ivec:response", XML_PATH_TEXT, "OK"}}},
+    {"a prefix bound in an unwatched subtree applies after it",
+     Doc("<cmd><x><y xmlns:p=\"{C}\"><p:z>w</p:z></y></x><p:a>v</p:a></cmd>"),
+     {{"cmd/ivec:a", XML_PATH_TEXT, "v"}}},
     {"CDATA is kept whole",
      Doc("<cmd><a><![CDATA[ x ]]></a></cmd>"),
      {{"cmd/a", XML_PATH_TEXT, " x "}}},

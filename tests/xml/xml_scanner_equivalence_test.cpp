@@ -189,6 +189,23 @@ TEST(XmlScannerEquivalence, AnswersAsThePlainScannerDoes) {
       EXPECT_EQ(fast[i].valueLength, plain[i].valueLength);
       found += plain[i].status != XML_PATH_ABSENT;
     }
+
+    // Again with the parsers' paths and at most one other: most subtrees are
+    // then looked into by no record, and skimmed.
+    std::vector<const std::string*> few;
+    for (size_t i = noted.size() - tlmpu::kIvecFieldCount; i < noted.size(); ++i)
+      few.push_back(&noted[i]);
+    if (noted.size() > tlmpu::kIvecFieldCount && random() % 2 == 0)
+      few.push_back(&noted[random() % (noted.size() - tlmpu::kIvecFieldCount)]);
+    Records plainFew(document, few);
+    Records fastFew(document, few);
+    ASSERT_EQ(XmlEvaluateQuery(fastFew.Query()), tlmpu_test::PlainEvaluateQuery(plainFew.Query()));
+    for (size_t i = 0; i < few.size(); ++i) {
+      SCOPED_TRACE(*few[i]);
+      EXPECT_EQ(fastFew[i].status, plainFew[i].status);
+      EXPECT_EQ(fastFew[i].valueOffset, plainFew[i].valueOffset);
+      EXPECT_EQ(fastFew[i].valueLength, plainFew[i].valueLength);
+    }
   }
   // The documents reach both sides of the subset and find something.
   EXPECT_GT(accepted, 400);
