@@ -47,6 +47,7 @@ struct NetworkPortControls {
   static std::map<NetworkCall, DWORD>& Failures(NetworkPort& p) { return p.failures_; }
   static bool OpenWithoutPort(const NetworkPort& p) { return p.openWithoutPort_; }
   static uint32_t OverReport(const NetworkPort& p) { return p.overReport_; }
+  static uint32_t TakeAtMost(const NetworkPort& p) { return p.takeAtMost_; }
   static HANDLE& OpenAs(NetworkPort& p) { return p.openAs_; }
 };
 
@@ -80,6 +81,18 @@ DWORD Failure(NetworkPort& port, NetworkCall call) {
 
 DWORD Reported(NetworkPort& port, size_t moved) {
   return static_cast<DWORD>(moved + NetworkPortControls::OverReport(port));
+}
+
+// How much of a write of `length` bytes the library takes.
+DWORD Taken(NetworkPort& port, DWORD length) {
+  DWORD taken = length;
+  const uint32_t limit = NetworkPortControls::TakeAtMost(port);
+  if (limit != 0 && limit < taken)
+    taken = limit;
+  const uint32_t percent = port.Printer().Rough().partialWritePercent;
+  if (taken > 1 && port.Printer().DrawChance(percent))
+    taken = 1 + port.Printer().DrawUpTo(taken - 2);
+  return taken;
 }
 
 DWORD WINAPI OpenPort(HANDLE* handle, LPCSTR portName, DWORD options) {
@@ -135,9 +148,10 @@ DWORD WINAPI WritePort(HANDLE handle, const BYTE* data, DWORD length, LPDWORD wr
     ReportPeerTransfer(port->Name(), kWrite, "", data, length, nullptr, 0, failure);
     return failure;
   }
-  port->Printer().TakeWrite(data, length);
-  ReportPeerTransfer(port->Name(), kWrite, "", data, length, nullptr, 0);
-  *written = Reported(*port, length);
+  const DWORD taken = Taken(*port, length);
+  port->Printer().TakeWrite(data, taken);
+  ReportPeerTransfer(port->Name(), kWrite, "", data, taken, nullptr, 0);
+  *written = Reported(*port, taken);
   return 0;
 }
 
@@ -171,6 +185,8 @@ DWORD WINAPI GetDeviceId(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD retu
     ReportPeerTransfer(port->Name(), kControl, "getDeviceId", nullptr, 0, nullptr, 0, failure);
     return failure;
   }
+  // The call blocks while a rough printer takes its time.
+  winsim::AdvanceClock(port->Printer().DrawLatency(simprinter::AnswerKind::kDeviceId));
   std::string text = port->Printer().DeviceId();
   size_t copied = std::min<size_t>(text.size(), length);
   if (copied != 0)
@@ -268,6 +284,11 @@ void NetworkPort::OpenWithoutPort(bool on) {
 void NetworkPort::OverReport(uint32_t extra) {
   std::scoped_lock guard(winsim::MachineLock());
   overReport_ = extra;
+}
+
+void NetworkPort::TakeAtMost(uint32_t bytes) {
+  std::scoped_lock guard(winsim::MachineLock());
+  takeAtMost_ = bytes;
 }
 
 NetworkPort& AttachNetworkPrinter(const std::string& portName) {

@@ -88,6 +88,10 @@ class NetworkPort {
   void OpenWithoutPort(bool on);
   // Transfers and the device ID report `extra` bytes more than they moved.
   void OverReport(uint32_t extra);
+  // Each writePort takes and reports at most `bytes` of its data (0: all),
+  // as a library whose socket buffer is full does. The printer's rough
+  // world (partialWritePercent) takes a random part of random writes.
+  void TakeAtMost(uint32_t bytes);
 
  private:
   friend struct NetworkPortControls;
@@ -96,6 +100,7 @@ class NetworkPort {
   std::map<NetworkCall, DWORD> failures_;
   bool openWithoutPort_ = false;
   uint32_t overReport_ = 0;
+  uint32_t takeAtMost_ = 0;
   HANDLE openAs_ = nullptr;
 };
 

@@ -80,6 +80,7 @@ struct PortControls {
   static uint32_t& BusyWrites(MonitorPort& p) { return p.busyWrites_; }
   static uint32_t BusyCallMs(const MonitorPort& p) { return p.busyCallMs_; }
   static uint32_t BusyBytesTaken(const MonitorPort& p) { return p.busyBytesTaken_; }
+  static uint64_t& BusyUntil(MonitorPort& p) { return p.busyUntil_; }
   static uint32_t OverReport(const MonitorPort& p) { return p.overReport_; }
   static uint32_t TakeAtMost(const MonitorPort& p) { return p.takeAtMost_; }
   static HANDLE& OpenAs(MonitorPort& p) { return p.openAs_; }
@@ -128,6 +129,20 @@ const winsim::FaultableEntry kMonitorEntries[] = {
     {"monitor ClosePort", ERROR_GEN_FAILURE},
     {"monitor GetPrinterDataFromPort", ERROR_GEN_FAILURE},
 };
+
+// Whether the device is in a busy spell now, one set by a test or one the
+// printer's rough world starts at this write.
+bool InBusySpell(MonitorPort& port) {
+  uint64_t& until = PortControls::BusyUntil(port);
+  const uint64_t now = winsim::Now();
+  if (now < until)
+    return true;
+  const simprinter::RoughWorld rough = port.Printer().Rough();
+  if (rough.busyMs == 0 || !port.Printer().DrawChance(rough.busyPercent))
+    return false;
+  until = now + rough.busyMs;
+  return true;
+}
 
 // Whether `call` is set to fail on the port; sets the thread's last error.
 bool Failing(MonitorPort& port, MonitorCall call) {
@@ -199,6 +214,12 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written)
   *written = 0;
   if (Failing(*port, MonitorCall::kWritePort)) {
     ReportPeerTransfer(port->Name(), kWrite, "", data, length, nullptr, 0, GetLastError());
+    return FALSE;
+  }
+  if (InBusySpell(*port)) {
+    winsim::AdvanceClock(kBusyCallMs);
+    ReportPeerTransfer(port->Name(), kWrite, "", data, 0, nullptr, 0, ERROR_IO_DEVICE);
+    SetLastError(ERROR_IO_DEVICE);
     return FALSE;
   }
   uint32_t& busy = PortControls::BusyWrites(*port);
@@ -285,6 +306,8 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE handle, DWORD controlCode, LPWSTR valu
   }
   Bytes answer;
   if (controlCode == 17) {
+    // The call blocks while a rough printer takes its time.
+    winsim::AdvanceClock(port->Printer().DrawLatency(simprinter::AnswerKind::kDeviceId));
     std::string text = port->Printer().DeviceId();
     answer.assign(text.begin(), text.end());
   } else if (controlCode == 0x22200C) {
@@ -418,6 +441,11 @@ void MonitorPort::AnswerBusy(uint32_t writes, uint32_t callMs, uint32_t bytesTak
   busyWrites_ = writes;
   busyCallMs_ = callMs;
   busyBytesTaken_ = bytesTaken;
+}
+
+void MonitorPort::BusyFor(uint32_t ms) {
+  std::scoped_lock guard(winsim::MachineLock());
+  busyUntil_ = winsim::Now() + ms;
 }
 
 void MonitorPort::OverReport(uint32_t extra) {

@@ -126,8 +126,25 @@ Engine MakeEngine(const PrinterDescription& printer) {
   return {script, {}, {}};
 }
 
+simprinter::RoughWorld RoughWorldOf(const RoughSwitches& switches) {
+  simprinter::RoughWorld rough;
+  rough.seed = switches.seed;
+  for (size_t kind = 0; kind < simprinter::kAnswerKinds; ++kind)
+    rough.latency[kind] = {switches.latencyBaseMs[kind], switches.latencyJitterMs[kind]};
+  rough.splitPercent = switches.splitPercent;
+  rough.joinPercent = switches.joinPercent;
+  rough.trailPercent = switches.trailPercent;
+  rough.trailAlonePercent = switches.trailAlonePercent;
+  rough.partialWritePercent = switches.partialWritePercent;
+  rough.busyPercent = switches.busyPercent;
+  rough.busyMs = switches.busyMs;
+  return rough;
+}
+
 // What every printer has, whatever its transport.
 Engine ConfigureCore(PrinterCore& core, const PrinterDescription& printer) {
+  if (printer.misbehaviour.rough)
+    core.SetRoughWorld(RoughWorldOf(*printer.misbehaviour.rough));
   core.SetDeviceId(printer.deviceId);
   core.SetStatus({printer.portStatus});
   core.SetReplyChunkSize(printer.misbehaviour.replyChunkBytes);
@@ -268,6 +285,7 @@ BuiltMachine BuildMachine(const MachineDescription& description) {
   winsim::ResetMachine();
   const WindowsVersion& windows = description.windows;
   winsim::SetVersion(windows.major, windows.minor, windows.platformId, windows.build);
+  winsim::SetCoarseTick(description.coarseTick);
   BuiltMachine machine;
   machine.source = description.source;
   machine.windowsName = windows.name;

@@ -52,7 +52,8 @@ MachineDescription ParseMachineText(const std::string& text, const std::string& 
     throw MachineFileError(source, "", "not valid JSON: " + JsonErrorText(error.what()));
   }
   Field root(document, source, "");
-  root.RequireObject({"machine", "description", "windows", "printers", "spoolerPorts"});
+  root.RequireObject(
+      {"machine", "description", "windows", "printers", "spoolerPorts", "coarseTick"});
   Field format = root.Member("machine");
   if (!root.Has("machine") || !document["machine"].is_string() ||
       document["machine"].get<std::string>() != kMachineFormat)
@@ -73,6 +74,8 @@ MachineDescription ParseMachineText(const std::string& text, const std::string& 
     });
     CheckDistinctPorts(printers, machine);
   }
+  if (root.Has("coarseTick"))
+    machine.coarseTick = root.Member("coarseTick").Bool();
   if (root.Has("spoolerPorts"))
     root.Member("spoolerPorts").ForEach([&](const Field& item) {
       machine.spoolerPorts.push_back(item.String());
