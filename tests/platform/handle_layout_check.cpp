@@ -10,5 +10,6 @@ static_assert(sizeof(OVERLAPPED) == 20, "32-bit overlapped record");
 static_assert(offsetof(PortHandle, commandBuffer) == 36, "32-bit handle layout");
 static_assert(offsetof(PortHandle, writeOverlapped) == 4236, "32-bit handle layout");
 static_assert(offsetof(PortHandle, responseBuffer) == 8368, "32-bit handle layout");
-static_assert(sizeof(PortHandle) == 73928, "32-bit handle layout");
+static_assert(offsetof(PortHandle, ivecHeldOffset) == 73928, "32-bit handle layout");
+static_assert(sizeof(PortHandle) == 73944, "32-bit handle layout");
 #endif
