@@ -43,12 +43,37 @@ uint32_t SendJobRequest(PortHandle* handle, RequestFormatter format) {
   return WriteRequest(handle, handle->responseBuffer, length);
 }
 
+// The wait for a StartJobResponse. After a StartJob that heard nothing at
+// all, the printer's late answer to it may come before the answer to this
+// one: the first StartJobResponse is kept aside and a second one replaces
+// it; when none follows before the polling ends, the one kept aside was
+// this request's own answer.
+struct StartJobWait {
+  PortHandle* handle;
+  bool mayBeLateAnswer;
+  bool keptAside;
+  uint32_t keptStarted;  // what the parser gave for the one kept aside
+  char keptJobId[kJobIdSize];
+};
+
 uint32_t CheckStartJob(const char* document, uint32_t length, uint32_t* otherResponse,
                        void* context) {
-  auto* handle = static_cast<PortHandle*>(context);
+  auto* wait = static_cast<StartJobWait*>(context);
+  PortHandle* handle = wait->handle;
   uint32_t idLength = 0;
-  return IvecParseStartJobResponse(document, length, handle->jobId, sizeof handle->jobId, &idLength,
-                                   otherResponse);
+  const uint32_t started = IvecParseStartJobResponse(
+      document, length, handle->jobId, sizeof handle->jobId, &idLength, otherResponse);
+  if (started == 0 && *otherResponse != 0)
+    return 0;
+  if (wait->mayBeLateAnswer && !wait->keptAside) {
+    wait->keptAside = true;
+    wait->keptStarted = started;
+    std::memcpy(wait->keptJobId, handle->jobId, sizeof wait->keptJobId);
+    std::memset(handle->jobId, 0, sizeof handle->jobId);
+    *otherResponse = 1;
+    return 0;
+  }
+  return started;
 }
 
 uint32_t CheckModeShift(const char* document, uint32_t length, uint32_t* otherResponse, void*) {
@@ -84,7 +109,18 @@ uint32_t IvecStartJob(PortHandle* handle) {
   // The StartJob document goes out with its zero byte.
   if (length == 0 || !WriteRequest(handle, request, length + 1))
     return 0;
-  return IvecPollResponses(handle, CheckStartJob, handle);
+  StartJobWait wait{handle, handle->ivecStartJobOwed != 0, false, 0, {}};
+  bool heardNothing = false;
+  uint32_t started = IvecPollResponses(handle, CheckStartJob, &wait, &heardNothing);
+  if (started == 0 && wait.keptAside) {
+    std::memcpy(handle->jobId, wait.keptJobId, sizeof handle->jobId);
+    started = wait.keptStarted;
+    StoreFailure(handle, PU_ERR_REQUEST_FAILED);
+  }
+  // A StartJob the printer did not answer with a single byte may still be
+  // answered, late.
+  handle->ivecStartJobOwed = heardNothing ? 1 : 0;
+  return started;
 }
 
 uint32_t IvecModeShift(PortHandle* handle) {

@@ -1,5 +1,6 @@
 // The IVEC status query in the rough world, on every transport: answers
-// that are late, or that arrive two in one read or followed by a line end.
+// that are late, that arrive two in one read or followed by a line end, and
+// a printer later than the polling limit.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -192,6 +193,46 @@ TEST_F(IvecRoughWorldTest, SplitDocumentsOnPolledPorts) {
       printer_->SetRoughWorld(rough);
       EXPECT_EQ(Query(), 1u) << std::hex << GetLastError();
       EXPECT_FALSE(ivec_->InJob());
+      EXPECT_EQ(puClose(handle_), 1u);
+      handle_ = nullptr;
+    }
+  }
+}
+
+// A printer later than the polling limit fails the query it is late for;
+// its late StartJobResponse is not taken for the next job's, so the next
+// query succeeds. So does the next query after a StartJob the printer never
+// answered: with no second StartJobResponse the first was the job's own.
+TEST_F(IvecRoughWorldTest, APrinterLaterThanTheLimitDoesNotLeaveTheHandleFailing) {
+  struct Case {
+    const char* what;
+    Misbehaviour how;
+    std::vector<uint32_t> worst;  // 1: must succeed
+  };
+  Misbehaviour late;
+  late.delayMs = 4500;
+  Misbehaviour silent;
+  silent.silent = true;
+  const Case cases[] = {{"late", late, {0, 1, 1}}, {"silent", silent, {0, 1, 1}}};
+  for (Transport transport : kAllTransports) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(TransportName(transport)) + ": " + c.what);
+      winsim::ResetMachine();
+      Attach(transport);
+      // A printer answers in the order of the requests, however late.
+      RoughWorld inOrder;
+      inOrder.Of(AnswerKind::kIvec) = {1, 0};
+      printer_->SetRoughWorld(inOrder);
+      ivec_->Misbehave(IvecRequest::kStartJob, c.how);
+      for (size_t query = 0; query < c.worst.size(); ++query) {
+        SCOPED_TRACE(query);
+        uint32_t done = Query();
+        if (c.worst[query] == 1) {
+          EXPECT_EQ(done, 1u) << std::hex << GetLastError();
+        } else if (query == 0) {
+          EXPECT_EQ(done, 0u);
+        }
+      }
       EXPECT_EQ(puClose(handle_), 1u);
       handle_ = nullptr;
     }
