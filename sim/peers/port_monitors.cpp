@@ -138,7 +138,10 @@ bool InBusySpell(MonitorPort& port) {
   if (now < until)
     return true;
   const simprinter::RoughWorld rough = port.Printer().Rough();
-  if (rough.busyMs == 0 || !port.Printer().DrawChance(rough.busyPercent))
+  // A device that has just been busy works for at least as long before it
+  // can be busy again.
+  if (rough.busyMs == 0 || (until != 0 && now < until + rough.busyMs) ||
+      !port.Printer().DrawChance(rough.busyPercent))
     return false;
   until = now + rough.busyMs;
   return true;

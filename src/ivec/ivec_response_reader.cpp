@@ -69,16 +69,20 @@ void HoldBytes(PortHandle* handle, uint32_t from, uint32_t length) {
   handle->ivecHeldLength = length;
 }
 
-// Line ends and blanks at the front that still belong to the document read
-// before are dropped; the count left.
+// Line ends and blanks at the front are no part of a document: alone they
+// are nothing yet; before a document they are the end of the one before it
+// (dropped) when they hold a line end or follow the document this handle
+// read last. The count left.
 uint32_t DropEndingOfLastDocument(PortHandle* handle, uint32_t total) {
-  if (handle->ivecAfterDocument == 0)
-    return total;
   const uint32_t skip = SkipDocumentEnding(handle->responseBuffer, 0, total);
   if (skip == total) {
     ClearResponseBuffer(handle, 0);
     return 0;
   }
+  const bool lineEnd = std::memchr(handle->responseBuffer, '\n', skip) != nullptr ||
+                       std::memchr(handle->responseBuffer, '\r', skip) != nullptr;
+  if (handle->ivecAfterDocument == 0 && !lineEnd)
+    return total;
   handle->ivecAfterDocument = 0;
   if (skip != 0) {
     std::memmove(handle->responseBuffer, handle->responseBuffer + skip, total - skip);

@@ -178,6 +178,26 @@ TEST_F(IvecRoughWorldTest, JoinedAndTrailedDocuments) {
   }
 }
 
+// The line end of a document an earlier handle read is still on the port
+// when a new handle begins: alone, or run together with the first answer,
+// it is no response.
+TEST_F(IvecRoughWorldTest, ALineEndLeftFromAnEarlierHandle) {
+  for (Transport transport : kAllTransports) {
+    for (uint32_t join : {0u, 100u}) {
+      SCOPED_TRACE(std::string(TransportName(transport)) + (join ? " joined" : " alone"));
+      winsim::ResetMachine();
+      Attach(transport);
+      RoughWorld rough;
+      rough.joinPercent = join;
+      printer_->SetRoughWorld(rough);
+      printer_->QueueReplyText(" \r\n");
+      EXPECT_EQ(Query(), 1u) << std::hex << GetLastError();
+      EXPECT_EQ(puClose(handle_), 1u);
+      handle_ = nullptr;
+    }
+  }
+}
+
 // A document cut into pieces on a port whose reads return at once is put
 // together across reads.
 TEST_F(IvecRoughWorldTest, SplitDocumentsOnPolledPorts) {

@@ -41,7 +41,7 @@ std::vector<size_t> RoughDice::Cuts(size_t bytes) {
 }
 
 std::vector<uint8_t> TrailingBytes(RoughDice& dice) {
-  static constexpr std::string_view kTrails[] = {"\r\n", "\r\n\r\n", " ", "  \r\n", "\n"};
+  static constexpr std::string_view kTrails[] = {"\r\n", "\r\n\r\n", " \r\n", "  \r\n", "\n"};
   std::string_view trail = kTrails[dice.UpTo(std::size(kTrails) - 1)];
   return std::vector<uint8_t>(trail.begin(), trail.end());
 }

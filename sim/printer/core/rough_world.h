@@ -35,7 +35,7 @@ struct RoughWorld {
   // Chances in percent, each drawn per reply (or per write).
   uint32_t splitPercent = 0;  // the reply is cut at 1 to 3 random bytes: a read stops at a cut
   uint32_t joinPercent = 0;   // a read that reaches the end of the reply before runs on into it
-  uint32_t trailPercent = 0;  // an IVEC document is followed by CR LF or blanks
+  uint32_t trailPercent = 0;  // an IVEC document is followed by a line end (CR LF, blanks)
   uint32_t trailAlonePercent = 50;   // ...which come as a reply of their own
   uint32_t partialWritePercent = 0;  // network library: a write takes 1 to n-1 of its n bytes
   uint32_t busyPercent = 0;          // port monitor: a write finds the device busy...
@@ -65,7 +65,7 @@ class RoughDice {
   uint64_t state_;
 };
 
-// What a printer may send after a document: one of a few line ends and blanks.
+// What a printer may send after a document: a line end, after blanks or not.
 std::vector<uint8_t> TrailingBytes(RoughDice& dice);
 
 }  // namespace simprinter
