@@ -46,6 +46,10 @@ void Log(std::string entry) {
 struct NetworkPortControls {
   static std::map<NetworkCall, DWORD>& Failures(NetworkPort& p) { return p.failures_; }
   static bool OpenWithoutPort(const NetworkPort& p) { return p.openWithoutPort_; }
+  static bool OpenLeavingHandleUntouched(const NetworkPort& p) {
+    return p.openLeavingHandleUntouched_;
+  }
+  static const std::string& DeviceIdTail(const NetworkPort& p) { return p.deviceIdTail_; }
   static uint32_t OverReport(const NetworkPort& p) { return p.overReport_; }
   static uint32_t TakeAtMost(const NetworkPort& p) { return p.takeAtMost_; }
   static HANDLE& OpenAs(NetworkPort& p) { return p.openAs_; }
@@ -109,6 +113,8 @@ DWORD WINAPI OpenPort(HANDLE* handle, LPCSTR portName, DWORD options) {
     return failure;
   if (NetworkPortControls::OpenAs(port) != nullptr)
     return kNetworkPortBusy;
+  if (NetworkPortControls::OpenLeavingHandleUntouched(port))
+    return 0;
   if (NetworkPortControls::OpenWithoutPort(port)) {
     *handle = nullptr;
     return 0;
@@ -191,6 +197,10 @@ DWORD WINAPI GetDeviceId(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD retu
   size_t copied = std::min<size_t>(text.size(), length);
   if (copied != 0)
     std::memcpy(buffer, text.data(), copied);
+  const std::string& tail = NetworkPortControls::DeviceIdTail(*port);
+  const size_t tailBytes = std::min<size_t>(tail.size(), length - copied);
+  if (tailBytes != 0)
+    std::memcpy(buffer + copied, tail.data(), tailBytes);
   ReportPeerTransfer(port->Name(), kControl, "getDeviceId", nullptr, 0, buffer, copied);
   *returned = Reported(*port, copied);
   return 0;
@@ -279,6 +289,16 @@ void NetworkPort::Fail(NetworkCall call, DWORD result) {
 void NetworkPort::OpenWithoutPort(bool on) {
   std::scoped_lock guard(winsim::MachineLock());
   openWithoutPort_ = on;
+}
+
+void NetworkPort::OpenLeavingHandleUntouched(bool on) {
+  std::scoped_lock guard(winsim::MachineLock());
+  openLeavingHandleUntouched_ = on;
+}
+
+void NetworkPort::DeviceIdTail(std::string tail) {
+  std::scoped_lock guard(winsim::MachineLock());
+  deviceIdTail_ = std::move(tail);
 }
 
 void NetworkPort::OverReport(uint32_t extra) {

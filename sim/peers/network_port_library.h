@@ -86,6 +86,11 @@ class NetworkPort {
   void Fail(NetworkCall call, DWORD result);
   // openPort returns 0 but leaves the port handle null.
   void OpenWithoutPort(bool on);
+  // openPort returns 0 and does not write the caller's port handle at all.
+  void OpenLeavingHandleUntouched(bool on);
+  // getDeviceId copies `tail` after the device ID text, as far as the
+  // buffer goes, and does not count it in what it returns.
+  void DeviceIdTail(std::string tail);
   // Transfers and the device ID report `extra` bytes more than they moved.
   void OverReport(uint32_t extra);
   // Each writePort takes and reports at most `bytes` of its data (0: all),
@@ -99,6 +104,8 @@ class NetworkPort {
   std::unique_ptr<PortPrinter> printer_;
   std::map<NetworkCall, DWORD> failures_;
   bool openWithoutPort_ = false;
+  bool openLeavingHandleUntouched_ = false;
+  std::string deviceIdTail_;
   uint32_t overReport_ = 0;
   uint32_t takeAtMost_ = 0;
   HANDLE openAs_ = nullptr;

@@ -81,6 +81,7 @@ struct PortControls {
   static uint32_t BusyCallMs(const MonitorPort& p) { return p.busyCallMs_; }
   static uint32_t BusyBytesTaken(const MonitorPort& p) { return p.busyBytesTaken_; }
   static uint64_t& BusyUntil(MonitorPort& p) { return p.busyUntil_; }
+  static int& LoadCountAtClose(MonitorPort& p) { return p.loadCountAtClose_; }
   static uint32_t OverReport(const MonitorPort& p) { return p.overReport_; }
   static uint32_t TakeAtMost(const MonitorPort& p) { return p.takeAtMost_; }
   static HANDLE& OpenAs(MonitorPort& p) { return p.openAs_; }
@@ -280,6 +281,7 @@ BOOL WINAPI ClosePort(HANDLE handle) {
   // The port is given up even when the monitor reports a failure.
   State().open.erase(handle);
   PortControls::OpenAs(*port) = nullptr;
+  PortControls::LoadCountAtClose(*port) = winsim::ModuleLoadCount(MonitorFileName(M));
   return !Failing(*port, MonitorCall::kClosePort);
 }
 
@@ -421,6 +423,11 @@ MonitorPort::MonitorPort(PortMonitor monitor, std::string name)
 bool MonitorPort::IsOpen() const {
   std::scoped_lock guard(winsim::MachineLock());
   return openAs_ != nullptr;
+}
+
+int MonitorPort::LoadCountAtLastClose() const {
+  std::scoped_lock guard(winsim::MachineLock());
+  return loadCountAtClose_;
 }
 
 void MonitorPort::Fail(MonitorCall call, DWORD error) {

@@ -82,6 +82,9 @@ class MonitorPort {
   PortPrinter& Printer() { return *printer_; }
   const std::string& Name() const { return name_; }
   bool IsOpen() const;
+  // The monitor module's load count when ClosePort was last called on the
+  // port; -1 before any close.
+  int LoadCountAtLastClose() const;
 
   // `call` fails with `error` as the thread's last error until it is set
   // again with 0. A failing WritePort takes nothing.
@@ -116,6 +119,7 @@ class MonitorPort {
   uint32_t busyCallMs_ = kBusyCallMs;
   uint32_t busyBytesTaken_ = 0;
   uint64_t busyUntil_ = 0;
+  int loadCountAtClose_ = -1;
   uint32_t overReport_ = 0;
   uint32_t takeAtMost_ = 0;
   HANDLE openAs_ = nullptr;  // the port handle the monitor gave out, while open
