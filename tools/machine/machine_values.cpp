@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine_file.h"
+#include "printer/core/rough_world.h"
 
 namespace simmachine {
 namespace {
@@ -291,13 +292,13 @@ RoughSwitches Field::Rough() const {
   if (Has("seed"))
     rough.seed = Member("seed").Number(0, 0xFFFFFFFF);
   if (Has("latencyMs")) {
-    static const char* const kKinds[] = {"deviceId", "zuza", "ivec", "pliReport"};
     Field latency = Member("latencyMs");
     latency.RequireObject({"deviceId", "zuza", "ivec", "pliReport"});
-    for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
-      if (!latency.Has(kKinds[kind]))
+    for (size_t kind = 0; kind < simprinter::kAnswerKinds; ++kind) {
+      const char* name = simprinter::kAnswerKindNames[kind];
+      if (!latency.Has(name))
         continue;
-      Field each = latency.Member(kKinds[kind]);
+      Field each = latency.Member(name);
       each.RequireObject({"baseMs", "jitterMs"});
       if (each.Has("baseMs"))
         rough.latencyBaseMs[kind] = each.Member("baseMs").Number(0, kMaxDelayMs);

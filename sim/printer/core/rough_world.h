@@ -21,6 +21,10 @@ enum class AnswerKind : size_t {
   kPliReport,     // the status report a printer sends unasked before PLI data
 };
 inline constexpr size_t kAnswerKinds = 4;
+// "deviceId", "zuza", "ivec", "pliReport": the names machine files and the
+// Windows test peers give the kinds, in AnswerKind order.
+inline constexpr const char* kAnswerKindNames[kAnswerKinds] = {"deviceId", "zuza", "ivec",
+                                                               "pliReport"};
 
 // An answer comes baseMs plus 0 to jitterMs (drawn each time) after the
 // request; answers keep the order of their requests.
