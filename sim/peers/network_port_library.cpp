@@ -52,6 +52,8 @@ struct NetworkPortControls {
   static const std::string& DeviceIdTail(const NetworkPort& p) { return p.deviceIdTail_; }
   static uint32_t OverReport(const NetworkPort& p) { return p.overReport_; }
   static uint32_t TakeAtMost(const NetworkPort& p) { return p.takeAtMost_; }
+  static Bytes& PartialWrite(NetworkPort& p) { return p.partialWrite_; }
+  static size_t& PartialOwed(NetworkPort& p) { return p.partialOwed_; }
   static HANDLE& OpenAs(NetworkPort& p) { return p.openAs_; }
 };
 
@@ -99,6 +101,35 @@ DWORD Taken(NetworkPort& port, DWORD length) {
   return taken;
 }
 
+// Hands the printer what the writes took. A write taken only in part is
+// held; the writes that bring the rest join it, and the whole reaches the
+// printer once the rest is in. Anything else done to the port first (a
+// read, a device ID, a reset, a close) hands over what is held as it is.
+void Deliver(NetworkPort& port, const BYTE* data, DWORD taken, DWORD length) {
+  Bytes& held = NetworkPortControls::PartialWrite(port);
+  size_t& owed = NetworkPortControls::PartialOwed(port);
+  if (held.empty() && taken == length) {
+    if (taken != 0)
+      port.Printer().TakeWrite(data, taken);
+    return;
+  }
+  const bool starting = held.empty();
+  held.insert(held.end(), data, data + taken);
+  owed = starting ? length - taken : (owed > taken ? owed - taken : 0);
+  if (owed == 0) {
+    port.Printer().TakeWrite(held.data(), held.size());
+    held.clear();
+  }
+}
+
+void HandOverHeldWrite(NetworkPort& port) {
+  Bytes& held = NetworkPortControls::PartialWrite(port);
+  if (!held.empty())
+    port.Printer().TakeWrite(held.data(), held.size());
+  held.clear();
+  NetworkPortControls::PartialOwed(port) = 0;
+}
+
 DWORD WINAPI OpenPort(HANDLE* handle, LPCSTR portName, DWORD options) {
   std::scoped_lock guard(winsim::MachineLock());
   std::string name = portName != nullptr ? portName : "(null)";
@@ -135,6 +166,7 @@ DWORD WINAPI ClosePort(HANDLE* handle) {
   NetworkPort* port = PortOf(*handle, "closePort");
   if (port == nullptr)
     return kNetworkBadHandle;
+  HandOverHeldWrite(*port);
   // The port is given up even when the close reports a failure.
   State().open.erase(*handle);
   NetworkPortControls::OpenAs(*port) = nullptr;
@@ -155,7 +187,7 @@ DWORD WINAPI WritePort(HANDLE handle, const BYTE* data, DWORD length, LPDWORD wr
     return failure;
   }
   const DWORD taken = Taken(*port, length);
-  port->Printer().TakeWrite(data, taken);
+  Deliver(*port, data, taken, length);
   ReportPeerTransfer(port->Name(), kWrite, "", data, taken, nullptr, 0);
   *written = Reported(*port, taken);
   return 0;
@@ -166,6 +198,7 @@ DWORD WINAPI ReadPort(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD read) {
   NetworkPort* port = PortOf(handle, "readPort", std::to_string(length));
   if (port == nullptr)
     return kNetworkBadHandle;
+  HandOverHeldWrite(*port);
   if (buffer == nullptr || read == nullptr)
     return kNetworkBadParameter;
   *read = 0;
@@ -184,6 +217,7 @@ DWORD WINAPI GetDeviceId(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD retu
   NetworkPort* port = PortOf(handle, "getDeviceId", std::to_string(length));
   if (port == nullptr)
     return kNetworkBadHandle;
+  HandOverHeldWrite(*port);
   if (buffer == nullptr || returned == nullptr)
     return kNetworkBadParameter;
   *returned = 0;
@@ -211,6 +245,7 @@ DWORD WINAPI ResetPort(HANDLE handle) {
   NetworkPort* port = PortOf(handle, "resetPort");
   if (port == nullptr)
     return kNetworkBadHandle;
+  HandOverHeldWrite(*port);
   DWORD failure = Failure(*port, NetworkCall::kResetPort);
   ReportPeerTransfer(port->Name(), kControl, "resetPort", nullptr, 0, nullptr, 0, failure);
   if (failure != 0)

@@ -108,6 +108,10 @@ class NetworkPort {
   std::string deviceIdTail_;
   uint32_t overReport_ = 0;
   uint32_t takeAtMost_ = 0;
+  // What a write took only in part, held until the rest is written: the
+  // printer reads its input as a stream, so the pieces reach it as one.
+  Bytes partialWrite_;
+  size_t partialOwed_ = 0;
   HANDLE openAs_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/port_handle.h"
+#include "frame/whole_write.h"
 #include "ivec/ivec_requests.h"
 #include "ivec/ivec_response_reader.h"
 #include "ivec/ivec_responses.h"
@@ -21,9 +22,7 @@ constexpr uint32_t kStartJobBufferSize = 1024;
 using RequestFormatter = uint32_t (*)(const char* jobId, char* buffer, uint32_t size);
 
 uint32_t WriteRequest(PortHandle* handle, const char* bytes, uint32_t length) {
-  uint32_t written = 0;
-  if (!puWrite(handle, reinterpret_cast<const uint8_t*>(bytes), length, &written,
-               kRequestWriteTimeoutMs))
+  if (!WriteWhole(handle, reinterpret_cast<const uint8_t*>(bytes), length, kRequestWriteTimeoutMs))
     return 0;
   Sleep(kPauseAfterRequestMs);
   return 1;

@@ -198,6 +198,22 @@ TEST_F(IvecRoughWorldTest, ALineEndLeftFromAnEarlierHandle) {
   }
 }
 
+// A network library that takes part of each write: every request is
+// written whole, the rest after the part taken, and the job runs.
+TEST_F(IvecRoughWorldTest, RequestsAreWrittenWholeThroughShortWrites) {
+  for (uint32_t most : {1u, 50u}) {
+    SCOPED_TRACE(most);
+    winsim::ResetMachine();
+    Attach(Transport::kNetwork);
+    simpeers::AttachNetworkPrinter(TransportPortName(Transport::kNetwork)).TakeAtMost(most);
+    EXPECT_EQ(Query(), 1u) << std::hex << GetLastError();
+    EXPECT_FALSE(ivec_->InJob());
+    EXPECT_EQ(ivec_->Log().size(), 4u);
+    EXPECT_EQ(puClose(handle_), 1u);
+    handle_ = nullptr;
+  }
+}
+
 // A document cut into pieces on a port whose reads return at once is put
 // together across reads.
 TEST_F(IvecRoughWorldTest, SplitDocumentsOnPolledPorts) {

@@ -17,12 +17,7 @@ using simprinter::AnswerKind;
 using simprinter::PrinterCore;
 using simprinter::RoughWorld;
 using tlmpu_test::ManualHost;
-
-std::string ReadOnce(PrinterCore& printer, size_t capacity = 4096) {
-  std::string buffer(capacity, '\0');
-  size_t got = printer.DeliverRead(reinterpret_cast<uint8_t*>(buffer.data()), capacity);
-  return buffer.substr(0, got);
-}
+using tlmpu_test::ReadOnce;
 
 // Every read until nothing is readable.
 std::vector<std::string> ReadAll(PrinterCore& printer, size_t capacity = 4096) {

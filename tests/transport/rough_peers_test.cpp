@@ -40,7 +40,8 @@ class RoughNetworkTest : public SimMachineTest {
 };
 
 // What the library took is what the caller hears: a short write is no
-// failure and no more than was taken.
+// failure and no more than was taken. The printer reads a stream: the rest,
+// written next, reaches it with the part taken before.
 TEST_F(RoughNetworkTest, APartialWriteIsReportedAsWhatWasTaken) {
   PortHandle* handle = puOpenPort("TLVKNP_A", PU_OPEN_ALLOW_NETWORK);
   ASSERT_NE(handle, nullptr);
@@ -51,7 +52,13 @@ TEST_F(RoughNetworkTest, APartialWriteIsReportedAsWhatWasTaken) {
     uint32_t count = 0;
     ASSERT_EQ(Write(handle, &count), 1u);
     EXPECT_EQ(count, taken);
-    EXPECT_EQ(Port("TLVKNP_A").Printer().ReceivedText(), kData.substr(0, taken));
+    Port("TLVKNP_A").TakeAtMost(0);
+    ASSERT_EQ(puWrite(handle, reinterpret_cast<const uint8_t*>(kData.data()) + taken,
+                      static_cast<uint32_t>(kData.size()) - taken, &count, 3000),
+              1u);
+    EXPECT_EQ(count, kData.size() - taken);
+    EXPECT_EQ(Port("TLVKNP_A").Printer().Writes(),
+              std::vector<simprinter::Bytes>{simprinter::Bytes(kData.begin(), kData.end())});
   }
   EXPECT_EQ(puClose(handle), 1u);
   ExpectNothingLeftBehind();
