@@ -54,6 +54,7 @@ struct NetworkPortControls {
   static uint32_t TakeAtMost(const NetworkPort& p) { return p.takeAtMost_; }
   static Bytes& PartialWrite(NetworkPort& p) { return p.partialWrite_; }
   static size_t& PartialOwed(NetworkPort& p) { return p.partialOwed_; }
+  static const uint8_t*& PartialNext(NetworkPort& p) { return p.partialNext_; }
   static HANDLE& OpenAs(NetworkPort& p) { return p.openAs_; }
 };
 
@@ -102,12 +103,21 @@ DWORD Taken(NetworkPort& port, DWORD length) {
 }
 
 // Hands the printer what the writes took. A write taken only in part is
-// held; the writes that bring the rest join it, and the whole reaches the
-// printer once the rest is in. Anything else done to the port first (a
-// read, a device ID, a reset, a close) hands over what is held as it is.
+// held; the writes that bring exactly the rest (the bytes after the part
+// taken, from the same buffer) join it, and the whole
+// reaches the printer once the rest is in. Anything else done to the port
+// first (another write, a read, a device ID, a reset, a close) hands over
+// what is held as it is.
+void HandOverHeldWrite(NetworkPort& port);
+
 void Deliver(NetworkPort& port, const BYTE* data, DWORD taken, DWORD length) {
   Bytes& held = NetworkPortControls::PartialWrite(port);
   size_t& owed = NetworkPortControls::PartialOwed(port);
+  const uint8_t*& next = NetworkPortControls::PartialNext(port);
+  // A write that is not the rest of the one held (the bytes after it in the
+  // caller's buffer) begins something new.
+  if (!held.empty() && (length != owed || data != next))
+    HandOverHeldWrite(port);
   if (held.empty() && taken == length) {
     if (taken != 0)
       port.Printer().TakeWrite(data, taken);
@@ -116,6 +126,7 @@ void Deliver(NetworkPort& port, const BYTE* data, DWORD taken, DWORD length) {
   const bool starting = held.empty();
   held.insert(held.end(), data, data + taken);
   owed = starting ? length - taken : (owed > taken ? owed - taken : 0);
+  next = data + taken;
   if (owed == 0) {
     port.Printer().TakeWrite(held.data(), held.size());
     held.clear();

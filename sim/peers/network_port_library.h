@@ -112,6 +112,7 @@ class NetworkPort {
   // printer reads its input as a stream, so the pieces reach it as one.
   Bytes partialWrite_;
   size_t partialOwed_ = 0;
+  const uint8_t* partialNext_ = nullptr;  // where in the caller's buffer the rest begins
   HANDLE openAs_ = nullptr;
 };
 

@@ -92,8 +92,9 @@ std::string Describe(const Scenario& s) {
   for (const auto& l : r.latency)
     text += " " + std::to_string(l.baseMs) + "+" + std::to_string(l.jitterMs);
   text += " split " + std::to_string(r.splitPercent) + "% join " + std::to_string(r.joinPercent) +
-          "% trail " + std::to_string(r.trailPercent) + "% busy " + std::to_string(r.busyPercent) +
-          "%/" + std::to_string(r.busyMs) + "ms";
+          "% trail " + std::to_string(r.trailPercent) + "% short writes " +
+          std::to_string(r.partialWritePercent) + "% busy " + std::to_string(r.busyPercent) + "%/" +
+          std::to_string(r.busyMs) + "ms";
   if (s.lateQuery >= 0)
     text += " request " + std::to_string(static_cast<int>(s.lateRequest)) + " late at query " +
             std::to_string(s.lateQuery);
@@ -129,6 +130,8 @@ Scenario Draw(RoughDice& dice) {
   if (dice.Chance(60))
     r.trailPercent = dice.UpTo(100);
   r.trailAlonePercent = dice.UpTo(100);
+  if (s.transport == Transport::kNetwork && dice.Chance(50))
+    r.partialWritePercent = dice.UpTo(60);
   if (monitor && dice.Chance(50)) {
     r.busyPercent = dice.UpTo(30);
     r.busyMs = 1 + dice.UpTo(1000);
@@ -176,6 +179,7 @@ class RoughSoak : public SpoolerMachineTest {
     }
     printer_->SetRoughWorld(s.rough);
     transport_ = s.transport;
+    shortWrites_ = s.rough.partialWritePercent != 0;
     PortHandle* handle = puOpenPort(port.c_str(), TransportOpenFlags(s.transport));
     ASSERT_NE(handle, nullptr) << std::hex << GetLastError();
 
@@ -194,13 +198,14 @@ class RoughSoak : public SpoolerMachineTest {
       const bool mayFail = behind || graceQueries > 0;
       graceQueries = behind ? 1 : (graceQueries > 0 ? graceQueries - 1 : 0);
       SetLastError(0);
+      shortVklWrite_ = false;
       const bool ok = Query(s.queries[q], &handle, ++answer_, mayFail);
       const DWORD error = GetLastError();
       ++figures->queries;
       if (!ok) {
-        EXPECT_TRUE(mayFail) << "a failure the scenario does not explain: 0x" << std::hex << error
-                             << "\n"
-                             << PrinterLog();
+        EXPECT_TRUE(mayFail || shortVklWrite_)
+            << "a failure the scenario does not explain: 0x" << std::hex << error << "\n"
+            << PrinterLog() << NetworkLog();
         ++figures->explainedFailures;
       }
       ASSERT_NE(handle, nullptr);
@@ -264,9 +269,18 @@ class RoughSoak : public SpoolerMachineTest {
       }
       case QueryKind::kVkl: {
         const std::string command = "SOAK" + std::to_string(serial);
-        if (!pulowSendVKL(*handle, command.c_str()))
+        // The whole frame; a short VKL write before it may have left the
+        // printer a broken one ahead of it.
+        const std::string frame = "VKLSTART\n" + command + "VKLEND\n";
+        if (!pulowSendVKL(*handle, command.c_str())) {
+          // A VKL frame is written once: a library that takes part of it has
+          // not sent the command, and the export says so.
+          shortVklWrite_ =
+              shortWrites_ && printer_->ReceivedText().find(frame) == std::string::npos;
           return false;
-        EXPECT_EQ(simprinter::VklCommands(printer_->Received()), std::vector<std::string>{command});
+        }
+        EXPECT_NE(printer_->ReceivedText().find(frame), std::string::npos)
+            << "the printer got " << printer_->ReceivedText();
         return true;
       }
       case QueryKind::kOpenByName:
@@ -297,6 +311,15 @@ class RoughSoak : public SpoolerMachineTest {
     return true;
   }
 
+  // The last calls into the network library, for the message of a failure.
+  static std::string NetworkLog() {
+    const std::vector<std::string> calls = simpeers::NetworkLibraryCalls();
+    std::string log = std::to_string(calls.size()) + " network calls\n";
+    for (size_t i = calls.size() > 24 ? calls.size() - 24 : 0; i < calls.size(); ++i)
+      log += calls[i] + "\n";
+    return log;
+  }
+
   // What the printer took, for the message of a failure.
   std::string PrinterLog() const {
     std::string log;
@@ -321,6 +344,8 @@ class RoughSoak : public SpoolerMachineTest {
   std::shared_ptr<simprinter::IvecEngine> ivec_;
   std::shared_ptr<simprinter::ZuzaEngine> zuza_;
   Transport transport_ = Transport::kUsb;
+  bool shortWrites_ = false;
+  bool shortVklWrite_ = false;  // the last VKL failed as a short write explains
   uint32_t answer_ = 0;
 };
 
