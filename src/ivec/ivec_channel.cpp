@@ -15,9 +15,9 @@ namespace {
 
 constexpr uint32_t kRequestWriteTimeoutMs = 3000;
 constexpr uint32_t kPauseAfterRequestMs = 10;
-// Room for the StartJob document, whose only variable part is the
-// namespace domain.
-constexpr uint32_t kStartJobBufferSize = 1024;
+// Room for each request document, whose variable parts are the namespace
+// domain and a job id of at most 15 characters.
+constexpr uint32_t kRequestBufferSize = 1024;
 
 using RequestFormatter = uint32_t (*)(const char* jobId, char* buffer, uint32_t size);
 
@@ -28,18 +28,19 @@ uint32_t WriteRequest(PortHandle* handle, const char* bytes, uint32_t length) {
   return 1;
 }
 
-// EndJob and VendorCmd: formatted for the open job into responseBuffer and
-// written without their zero byte.
+// EndJob and VendorCmd: formatted for the open job and written without
+// their zero byte. They are formatted in a buffer of their own:
+// responseBuffer may hold what the last read brought past its document.
 uint32_t SendJobRequest(PortHandle* handle, RequestFormatter format) {
   if (handle->jobId[0] == '\0')
     return 0;
-  std::memset(handle->responseBuffer, 0, sizeof handle->responseBuffer);
+  char request[kRequestBufferSize] = {};
   char jobId[kJobIdSize + 1] = {};
   std::memcpy(jobId, handle->jobId, kJobIdSize);
-  uint32_t length = format(jobId, handle->responseBuffer, sizeof handle->responseBuffer - 1);
+  uint32_t length = format(jobId, request, sizeof request);
   if (length == 0)
     return 0;
-  return WriteRequest(handle, handle->responseBuffer, length);
+  return WriteRequest(handle, request, length);
 }
 
 // The wait for a StartJobResponse. After a StartJob that heard nothing at
@@ -103,7 +104,7 @@ uint32_t IvecStartJob(PortHandle* handle) {
     return 0;
   StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   std::memset(handle->jobId, 0, sizeof handle->jobId);
-  char request[kStartJobBufferSize];
+  char request[kRequestBufferSize];
   uint32_t length = FormatIvecStartJobRequest(request, sizeof request);
   // The StartJob document goes out with its zero byte.
   if (length == 0 || !WriteRequest(handle, request, length + 1))
