@@ -7,11 +7,12 @@
 // behind it. Every entry returns 0 for success or one of the library's own
 // codes below. openPort of an unknown name answers kNetworkNoSuchPort, of a
 // port that is open already kNetworkPortBusy. Through an open port,
-// writePort hands the data to the printer, readPort takes its next reply
-// (0 bytes when none is queued, as a network poll would), getDeviceId gives
-// the device ID text cut to the buffer and resetPort soft-resets the
-// printer. closePort takes the address of the variable that holds the port
-// and clears it.
+// writePort hands the data to the printer (a write taken only in part
+// reaches it together with the rest, written next), readPort takes its
+// next reply (0 bytes when none is queued, as a network poll would),
+// getDeviceId gives the device ID text cut to the buffer and resetPort
+// soft-resets the printer. closePort takes the address of the variable that
+// holds the port and clears it.
 //
 // The library can be built short (NetworkLibraryBuild) and each port can
 // misbehave (NetworkPort). Every call into the library is logged.
