@@ -56,7 +56,15 @@ void Log(std::string entry) {
 struct NetworkPortControls {
   static std::map<NetworkCall, DWORD>& Failures(NetworkPort& p) { return p.failures_; }
   static bool OpenWithoutPort(const NetworkPort& p) { return p.openWithoutPort_; }
+  static bool OpenLeavingHandleUntouched(const NetworkPort& p) {
+    return p.openLeavingHandleUntouched_;
+  }
+  static const std::string& DeviceIdTail(const NetworkPort& p) { return p.deviceIdTail_; }
   static uint32_t OverReport(const NetworkPort& p) { return p.overReport_; }
+  static uint32_t TakeAtMost(const NetworkPort& p) { return p.takeAtMost_; }
+  static Bytes& PartialWrite(NetworkPort& p) { return p.partialWrite_; }
+  static size_t& PartialOwed(NetworkPort& p) { return p.partialOwed_; }
+  static const uint8_t*& PartialNext(NetworkPort& p) { return p.partialNext_; }
   static HANDLE& OpenAs(NetworkPort& p) { return p.openAs_; }
 };
 
@@ -92,6 +100,57 @@ DWORD Reported(NetworkPort& port, size_t moved) {
   return static_cast<DWORD>(moved + NetworkPortControls::OverReport(port));
 }
 
+// How much of a write of `length` bytes the library takes.
+DWORD Taken(NetworkPort& port, DWORD length) {
+  DWORD taken = length;
+  const uint32_t limit = NetworkPortControls::TakeAtMost(port);
+  if (limit != 0 && limit < taken)
+    taken = limit;
+  const uint32_t percent = port.Printer().Rough().partialWritePercent;
+  if (taken > 1 && port.Printer().DrawChance(percent))
+    taken = 1 + port.Printer().DrawUpTo(taken - 2);
+  return taken;
+}
+
+// Hands the printer what the writes took. A write taken only in part is
+// held; the writes that bring exactly the rest (the bytes after the part
+// taken, from the same buffer) join it, and the whole
+// reaches the printer once the rest is in. Anything else done to the port
+// first (another write, a read, a device ID, a reset, a close) hands over
+// what is held as it is.
+void HandOverHeldWrite(NetworkPort& port);
+
+void Deliver(NetworkPort& port, const BYTE* data, DWORD taken, DWORD length) {
+  Bytes& held = NetworkPortControls::PartialWrite(port);
+  size_t& owed = NetworkPortControls::PartialOwed(port);
+  const uint8_t*& next = NetworkPortControls::PartialNext(port);
+  // A write that is not the rest of the one held (the bytes after it in the
+  // caller's buffer) begins something new.
+  if (!held.empty() && (length != owed || data != next))
+    HandOverHeldWrite(port);
+  if (held.empty() && taken == length) {
+    if (taken != 0)
+      port.Printer().TakeWrite(data, taken);
+    return;
+  }
+  const bool starting = held.empty();
+  held.insert(held.end(), data, data + taken);
+  owed = starting ? length - taken : (owed > taken ? owed - taken : 0);
+  next = data + taken;
+  if (owed == 0) {
+    port.Printer().TakeWrite(held.data(), held.size());
+    held.clear();
+  }
+}
+
+void HandOverHeldWrite(NetworkPort& port) {
+  Bytes& held = NetworkPortControls::PartialWrite(port);
+  if (!held.empty())
+    port.Printer().TakeWrite(held.data(), held.size());
+  held.clear();
+  NetworkPortControls::PartialOwed(port) = 0;
+}
+
 DWORD WINAPI OpenPort(HANDLE* handle, LPCSTR portName, DWORD options) {
   std::scoped_lock guard(winsim::MachineLock());
   std::string name = portName != nullptr ? portName : "(null)";
@@ -106,6 +165,8 @@ DWORD WINAPI OpenPort(HANDLE* handle, LPCSTR portName, DWORD options) {
     return failure;
   if (NetworkPortControls::OpenAs(port) != nullptr)
     return kNetworkPortBusy;
+  if (NetworkPortControls::OpenLeavingHandleUntouched(port))
+    return 0;
   if (NetworkPortControls::OpenWithoutPort(port)) {
     *handle = nullptr;
     return 0;
@@ -126,6 +187,7 @@ DWORD WINAPI ClosePort(HANDLE* handle) {
   NetworkPort* port = PortOf(*handle, "closePort");
   if (port == nullptr)
     return kNetworkBadHandle;
+  HandOverHeldWrite(*port);
   // The port is given up even when the close reports a failure.
   State().open.erase(*handle);
   NetworkPortControls::OpenAs(*port) = nullptr;
@@ -145,9 +207,10 @@ DWORD WINAPI WritePort(HANDLE handle, const BYTE* data, DWORD length, LPDWORD wr
     ReportPeerTransfer(port->Name(), kWrite, "", data, length, nullptr, 0, failure);
     return failure;
   }
-  port->Printer().TakeWrite(data, length);
-  ReportPeerTransfer(port->Name(), kWrite, "", data, length, nullptr, 0);
-  *written = Reported(*port, length);
+  const DWORD taken = Taken(*port, length);
+  Deliver(*port, data, taken, length);
+  ReportPeerTransfer(port->Name(), kWrite, "", data, taken, nullptr, 0);
+  *written = Reported(*port, taken);
   return 0;
 }
 
@@ -156,6 +219,7 @@ DWORD WINAPI ReadPort(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD read) {
   NetworkPort* port = PortOf(handle, "readPort", std::to_string(length));
   if (port == nullptr)
     return kNetworkBadHandle;
+  HandOverHeldWrite(*port);
   if (buffer == nullptr || read == nullptr)
     return kNetworkBadParameter;
   *read = 0;
@@ -174,6 +238,7 @@ DWORD WINAPI GetDeviceId(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD retu
   NetworkPort* port = PortOf(handle, "getDeviceId", std::to_string(length));
   if (port == nullptr)
     return kNetworkBadHandle;
+  HandOverHeldWrite(*port);
   if (buffer == nullptr || returned == nullptr)
     return kNetworkBadParameter;
   *returned = 0;
@@ -181,10 +246,16 @@ DWORD WINAPI GetDeviceId(HANDLE handle, BYTE* buffer, DWORD length, LPDWORD retu
     ReportPeerTransfer(port->Name(), kControl, "getDeviceId", nullptr, 0, nullptr, 0, failure);
     return failure;
   }
+  // The call blocks while a rough printer takes its time.
+  winsim::AdvanceClock(port->Printer().DrawLatency(simprinter::AnswerKind::kDeviceId));
   std::string text = port->Printer().DeviceId();
   size_t copied = std::min<size_t>(text.size(), length);
   if (copied != 0)
     std::memcpy(buffer, text.data(), copied);
+  const std::string& tail = NetworkPortControls::DeviceIdTail(*port);
+  const size_t tailBytes = std::min<size_t>(tail.size(), length - copied);
+  if (tailBytes != 0)
+    std::memcpy(buffer + copied, tail.data(), tailBytes);
   ReportPeerTransfer(port->Name(), kControl, "getDeviceId", nullptr, 0, buffer, copied);
   *returned = Reported(*port, copied);
   return 0;
@@ -195,6 +266,7 @@ DWORD WINAPI ResetPort(HANDLE handle) {
   NetworkPort* port = PortOf(handle, "resetPort");
   if (port == nullptr)
     return kNetworkBadHandle;
+  HandOverHeldWrite(*port);
   DWORD failure = Failure(*port, NetworkCall::kResetPort);
   ReportPeerTransfer(port->Name(), kControl, "resetPort", nullptr, 0, nullptr, 0, failure);
   if (failure != 0)
@@ -300,9 +372,24 @@ void NetworkPort::OpenWithoutPort(bool on) {
   openWithoutPort_ = on;
 }
 
+void NetworkPort::OpenLeavingHandleUntouched(bool on) {
+  std::scoped_lock guard(winsim::MachineLock());
+  openLeavingHandleUntouched_ = on;
+}
+
+void NetworkPort::DeviceIdTail(std::string tail) {
+  std::scoped_lock guard(winsim::MachineLock());
+  deviceIdTail_ = std::move(tail);
+}
+
 void NetworkPort::OverReport(uint32_t extra) {
   std::scoped_lock guard(winsim::MachineLock());
   overReport_ = extra;
+}
+
+void NetworkPort::TakeAtMost(uint32_t bytes) {
+  std::scoped_lock guard(winsim::MachineLock());
+  takeAtMost_ = bytes;
 }
 
 NetworkPort& AttachNetworkPrinter(const std::string& portName) {

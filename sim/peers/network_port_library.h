@@ -7,11 +7,12 @@
 // behind it. Every entry returns 0 for success or one of the library's own
 // codes below. openPort of an unknown name answers kNetworkNoSuchPort, of a
 // port that is open already kNetworkPortBusy. Through an open port,
-// writePort hands the data to the printer, readPort takes its next reply
-// (0 bytes when none is queued, as a network poll would), getDeviceId gives
-// the device ID text cut to the buffer and resetPort soft-resets the
-// printer. closePort takes the address of the variable that holds the port
-// and clears it.
+// writePort hands the data to the printer (a write taken only in part
+// reaches it together with the rest, written next), readPort takes its
+// next reply (0 bytes when none is queued, as a network poll would),
+// getDeviceId gives the device ID text cut to the buffer and resetPort
+// soft-resets the printer. closePort takes the address of the variable that
+// holds the port and clears it.
 //
 // The library can be built short (NetworkLibraryBuild) and each port can
 // misbehave (NetworkPort). Every call into the library is logged.
@@ -86,8 +87,17 @@ class NetworkPort {
   void Fail(NetworkCall call, DWORD result);
   // openPort returns 0 but leaves the port handle null.
   void OpenWithoutPort(bool on);
+  // openPort returns 0 and does not write the caller's port handle at all.
+  void OpenLeavingHandleUntouched(bool on);
+  // getDeviceId copies `tail` after the device ID text, as far as the
+  // buffer goes, and does not count it in what it returns.
+  void DeviceIdTail(std::string tail);
   // Transfers and the device ID report `extra` bytes more than they moved.
   void OverReport(uint32_t extra);
+  // Each writePort takes and reports at most `bytes` of its data (0: all),
+  // as a library whose socket buffer is full does. The printer's rough
+  // world (partialWritePercent) takes a random part of random writes.
+  void TakeAtMost(uint32_t bytes);
 
  private:
   friend struct NetworkPortControls;
@@ -95,7 +105,15 @@ class NetworkPort {
   std::unique_ptr<PortPrinter> printer_;
   std::map<NetworkCall, DWORD> failures_;
   bool openWithoutPort_ = false;
+  bool openLeavingHandleUntouched_ = false;
+  std::string deviceIdTail_;
   uint32_t overReport_ = 0;
+  uint32_t takeAtMost_ = 0;
+  // What a write took only in part, held until the rest is written: the
+  // printer reads its input as a stream, so the pieces reach it as one.
+  Bytes partialWrite_;
+  size_t partialOwed_ = 0;
+  const uint8_t* partialNext_ = nullptr;  // where in the caller's buffer the rest begins
   HANDLE openAs_ = nullptr;
 };
 

@@ -74,6 +74,8 @@ struct PortControls {
   static uint32_t& BusyWrites(MonitorPort& p) { return p.busyWrites_; }
   static uint32_t BusyCallMs(const MonitorPort& p) { return p.busyCallMs_; }
   static uint32_t BusyBytesTaken(const MonitorPort& p) { return p.busyBytesTaken_; }
+  static uint64_t& BusyUntil(MonitorPort& p) { return p.busyUntil_; }
+  static int& LoadCountAtClose(MonitorPort& p) { return p.loadCountAtClose_; }
   static uint32_t OverReport(const MonitorPort& p) { return p.overReport_; }
   static uint32_t TakeAtMost(const MonitorPort& p) { return p.takeAtMost_; }
   static HANDLE& OpenAs(MonitorPort& p) { return p.openAs_; }
@@ -122,6 +124,23 @@ const winsim::FaultableEntry kMonitorEntries[] = {
     {"monitor ClosePort", ERROR_GEN_FAILURE},
     {"monitor GetPrinterDataFromPort", ERROR_GEN_FAILURE},
 };
+
+// Whether the device is in a busy spell now, one set by a test or one the
+// printer's rough world starts at this write.
+bool InBusySpell(MonitorPort& port) {
+  uint64_t& until = PortControls::BusyUntil(port);
+  const uint64_t now = winsim::Now();
+  if (now < until)
+    return true;
+  const simprinter::RoughWorld rough = port.Printer().Rough();
+  // A device that has just been busy works for at least as long before it
+  // can be busy again.
+  if (rough.busyMs == 0 || (until != 0 && now < until + rough.busyMs) ||
+      !port.Printer().DrawChance(rough.busyPercent))
+    return false;
+  until = now + rough.busyMs;
+  return true;
+}
 
 // Whether `call` is set to fail on the port; sets the thread's last error.
 bool Failing(MonitorPort& port, MonitorCall call) {
@@ -195,6 +214,12 @@ BOOL WINAPI WritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written)
     ReportPeerTransfer(port->Name(), kWrite, "", data, length, nullptr, 0, GetLastError());
     return FALSE;
   }
+  if (InBusySpell(*port)) {
+    winsim::AdvanceClock(kBusyCallMs);
+    ReportPeerTransfer(port->Name(), kWrite, "", data, 0, nullptr, 0, ERROR_IO_DEVICE);
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+  }
   uint32_t& busy = PortControls::BusyWrites(*port);
   if (busy != 0) {
     if (busy != kAlwaysBusy)
@@ -250,6 +275,7 @@ BOOL WINAPI ClosePort(HANDLE handle) {
   // The port is given up even when the monitor reports a failure.
   State().open.erase(handle);
   PortControls::OpenAs(*port) = nullptr;
+  PortControls::LoadCountAtClose(*port) = winsim::ModuleLoadCount(MonitorFileName(M));
   return !Failing(*port, MonitorCall::kClosePort);
 }
 
@@ -279,6 +305,8 @@ BOOL WINAPI GetPrinterDataFromPort(HANDLE handle, DWORD controlCode, LPWSTR valu
   }
   Bytes answer;
   if (controlCode == tlmpu::kMonitorControlDeviceId) {
+    // The call blocks while a rough printer takes its time.
+    winsim::AdvanceClock(port->Printer().DrawLatency(simprinter::AnswerKind::kDeviceId));
     std::string text = port->Printer().DeviceId();
     answer.assign(text.begin(), text.end());
   } else if (controlCode == tlmpu::kMonitorControlStatus) {
@@ -397,6 +425,11 @@ bool MonitorPort::IsOpen() const {
   return openAs_ != nullptr;
 }
 
+int MonitorPort::LoadCountAtLastClose() const {
+  std::scoped_lock guard(winsim::MachineLock());
+  return loadCountAtClose_;
+}
+
 void MonitorPort::Fail(MonitorCall call, DWORD error) {
   std::scoped_lock guard(winsim::MachineLock());
   if (error == ERROR_SUCCESS)
@@ -418,6 +451,11 @@ void MonitorPort::AnswerBusy(uint32_t writes, uint32_t callMs, uint32_t bytesTak
   busyWrites_ = writes;
   busyCallMs_ = callMs;
   busyBytesTaken_ = bytesTaken;
+}
+
+void MonitorPort::BusyFor(uint32_t ms) {
+  std::scoped_lock guard(winsim::MachineLock());
+  busyUntil_ = winsim::Now() + ms;
 }
 
 void MonitorPort::OverReport(uint32_t extra) {

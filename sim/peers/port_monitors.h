@@ -69,6 +69,9 @@ class MonitorPort {
   PortPrinter& Printer() { return *printer_; }
   const std::string& Name() const { return name_; }
   bool IsOpen() const;
+  // The monitor module's load count when ClosePort was last called on the
+  // port; -1 before any close.
+  int LoadCountAtLastClose() const;
 
   // `call` fails with `error` as the thread's last error until it is set
   // again with 0. A failing WritePort takes nothing.
@@ -80,6 +83,11 @@ class MonitorPort {
   // `bytesTaken` bytes of its data to the printer, reports them as written
   // and fails with ERROR_IO_DEVICE.
   void AnswerBusy(uint32_t writes, uint32_t callMs = kBusyCallMs, uint32_t bytesTaken = 0);
+  // From now on, for `ms` of virtual time, every WritePort finds the device
+  // busy: each call takes kBusyCallMs, takes nothing and fails with
+  // ERROR_IO_DEVICE. The printer's rough world (busyPercent, busyMs) starts
+  // such a spell at random writes.
+  void BusyFor(uint32_t ms);
   // Transfers and data queries report `extra` bytes more than they moved,
   // as a faulty monitor might.
   void OverReport(uint32_t extra);
@@ -97,6 +105,8 @@ class MonitorPort {
   uint32_t busyWrites_ = 0;
   uint32_t busyCallMs_ = kBusyCallMs;
   uint32_t busyBytesTaken_ = 0;
+  uint64_t busyUntil_ = 0;
+  int loadCountAtClose_ = -1;
   uint32_t overReport_ = 0;
   uint32_t takeAtMost_ = 0;
   HANDLE openAs_ = nullptr;  // the port handle the monitor gave out, while open

@@ -108,7 +108,14 @@ IoTiming UsbPrinter::Timing(winsim::UsbRequest request, DWORD code) {
       break;
   }
   auto it = codeTimings_.find(code);
-  return it == codeTimings_.end() ? controlTiming_ : it->second;
+  if (it != codeTimings_.end())
+    return it->second;
+  // A rough printer takes its time over the device ID.
+  if (code == winsim::kUsbIoctlDeviceId && controlTiming_.kind == IoTiming::Kind::kAtOnce) {
+    if (uint32_t late = DrawLatency(AnswerKind::kDeviceId))
+      return IoTiming::After(late);
+  }
+  return controlTiming_;
 }
 
 void UsbPrinter::TakeWrite(const uint8_t* data, size_t bytes) {

@@ -14,6 +14,7 @@ constexpr uint64_t kBootTicks = 1000000;  // not 0, so elapsed-time code sees a 
 struct ClockState {
   uint64_t now = kBootTicks;
   uint64_t slept = 0;
+  bool coarse = false;
 };
 ClockState& State() {
   static ClockState state;
@@ -50,6 +51,26 @@ void AdvanceClockTo(uint64_t when) {
   RunDueTimers();
 }
 
+void SetCoarseTick(bool on) {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  State().coarse = on;
+}
+
+bool CoarseTick() {
+  std::lock_guard<std::recursive_mutex> guard(MachineLock());
+  return State().coarse;
+}
+
+namespace {
+// The clock as the tick shows it: fine, or at the last step of the timer.
+uint64_t TickNow() {
+  const uint64_t now = Now();
+  if (!State().coarse)
+    return now;
+  return now * kTickStepsPerSecond / 1000 * 1000 / kTickStepsPerSecond;
+}
+}  // namespace
+
 uint64_t TotalSlept() {
   std::lock_guard<std::recursive_mutex> guard(MachineLock());
   return State().slept;
@@ -78,7 +99,7 @@ extern "C" void WINAPI Sleep(DWORD milliseconds) {
 // it ends too, after as many calls as the time-out has milliseconds.
 extern "C" DWORD WINAPI GetTickCount(void) {
   std::lock_guard<std::recursive_mutex> guard(winsim::MachineLock());
-  DWORD ticks = static_cast<DWORD>(winsim::Now() & 0xFFFFFFFFu);
+  DWORD ticks = static_cast<DWORD>(winsim::TickNow() & 0xFFFFFFFFu);
   winsim::AdvanceClock(winsim::kTickReadCostMs);
   return ticks;
 }

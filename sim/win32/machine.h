@@ -48,6 +48,13 @@ uint64_t TotalSlept();  // milliseconds passed inside Sleep since the reset
 // CancelTimer.
 uint64_t ScheduleAt(uint64_t when, std::function<void()> action);
 void CancelTimer(uint64_t id);
+// The tick of Windows moves in steps of the system timer, 15.625 ms (64 a
+// second): with the coarse tick on, GetTickCount gives the clock rounded
+// down to the last step (15 or 16 ms apart); off (the default) it gives the
+// fine clock. The clock itself, Sleep and the waits stay fine either way.
+void SetCoarseTick(bool on);
+bool CoarseTick();
+inline constexpr uint64_t kTickStepsPerSecond = 64;
 
 // ---- heap (heap.cpp: GlobalAlloc, GlobalFree)
 size_t LiveHeapBlocks();

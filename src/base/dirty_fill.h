@@ -23,4 +23,13 @@ inline void FillDirty(void* buffer, uint32_t* dirtyEnd) {
   *dirtyEnd = 0;
 }
 
+// Zero-fills the buffer from offset `from` up to its mark; the bytes below
+// `from` are left as they are (and stay dirty).
+inline void FillDirtyFrom(char* buffer, uint32_t from, uint32_t* dirtyEnd) {
+  if (*dirtyEnd <= from)
+    return;
+  std::memset(buffer + from, 0, *dirtyEnd - from);
+  *dirtyEnd = from;
+}
+
 }  // namespace tlmpu

@@ -63,6 +63,12 @@ struct PortHandle {
   uint32_t commandSetClass;                         // 0 unknown, 1 neither, 2 PLI, 3 IVECPLI
   uint32_t ivecSupport;                             // 0 unknown, 1 absent, 2 present
   uint32_t responseDirtyEnd;  // responseBuffer bytes written since its last fill (dirty_fill.h)
+  // What the IVEC channel read past the last document, kept in
+  // responseBuffer for the next read: where it begins and how long it is.
+  uint32_t ivecHeldOffset;
+  uint32_t ivecHeldLength;
+  uint32_t ivecAfterDocument;  // 1: line ends and blanks read next still end the last document
+  uint32_t ivecStartJobOwed;   // 1: a StartJob whose answer may still come
 };
 
 namespace tlmpu {

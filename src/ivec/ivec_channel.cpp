@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/dirty_fill.h"
 #include "base/port_handle.h"
+#include "frame/whole_write.h"
 #include "ivec/ivec_requests.h"
 #include "ivec/ivec_response_reader.h"
 #include "ivec/ivec_responses.h"
@@ -15,44 +15,65 @@ namespace {
 
 constexpr uint32_t kRequestWriteTimeoutMs = 3000;
 constexpr uint32_t kPauseAfterRequestMs = 10;
-// Room for the StartJob document, whose only variable part is the
-// namespace domain.
-constexpr uint32_t kStartJobBufferSize = 1024;
+// Room for each request document, whose variable parts are the namespace
+// domain and a job id of at most 15 characters.
+constexpr uint32_t kRequestBufferSize = 1024;
 
 using RequestFormatter = uint32_t (*)(const char* jobId, char* buffer, uint32_t size);
 
 uint32_t WriteRequest(PortHandle* handle, const char* bytes, uint32_t length) {
-  uint32_t written = 0;
-  if (!puWrite(handle, reinterpret_cast<const uint8_t*>(bytes), length, &written,
-               kRequestWriteTimeoutMs))
+  if (!WriteWhole(handle, reinterpret_cast<const uint8_t*>(bytes), length, kRequestWriteTimeoutMs))
     return 0;
   Sleep(kPauseAfterRequestMs);
   return 1;
 }
 
-// EndJob and VendorCmd: formatted for the open job into responseBuffer and
-// written without their zero byte.
+// EndJob and VendorCmd: formatted for the open job and written without
+// their zero byte. They are formatted in a buffer of their own:
+// responseBuffer may hold what the last read brought past its document.
 uint32_t SendJobRequest(PortHandle* handle, RequestFormatter format) {
   if (handle->jobId[0] == '\0')
     return 0;
-  FillDirty(handle->responseBuffer, &handle->responseDirtyEnd);
+  char request[kRequestBufferSize] = {};
   char jobId[kJobIdSize + 1] = {};
   std::memcpy(jobId, handle->jobId, kJobIdSize);
-  const uint32_t size = sizeof handle->responseBuffer - 1;
-  uint32_t length = format(jobId, handle->responseBuffer, size);
-  // A formatter writes the text and its zero, or gives up part way.
-  NoteWritten(&handle->responseDirtyEnd, length == 0 ? size : length + 1);
+  uint32_t length = format(jobId, request, sizeof request);
   if (length == 0)
     return 0;
-  return WriteRequest(handle, handle->responseBuffer, length);
+  return WriteRequest(handle, request, length);
 }
+
+// The wait for a StartJobResponse. After a StartJob that heard nothing at
+// all, the printer's late answer to it may come before the answer to this
+// one: the first StartJobResponse is kept aside and a second one replaces
+// it; when none follows before the polling ends, the one kept aside was
+// this request's own answer.
+struct StartJobWait {
+  PortHandle* handle;
+  bool mayBeLateAnswer;
+  bool keptAside;
+  uint32_t keptStarted;  // what the parser gave for the one kept aside
+  char keptJobId[kJobIdSize];
+};
 
 uint32_t CheckStartJob(const char* document, uint32_t length, uint32_t* otherResponse,
                        void* context) {
-  auto* handle = static_cast<PortHandle*>(context);
+  auto* wait = static_cast<StartJobWait*>(context);
+  PortHandle* handle = wait->handle;
   uint32_t idLength = 0;
-  return IvecParseStartJobResponse(document, length, handle->jobId, sizeof handle->jobId, &idLength,
-                                   otherResponse);
+  const uint32_t started = IvecParseStartJobResponse(
+      document, length, handle->jobId, sizeof handle->jobId, &idLength, otherResponse);
+  if (started == 0 && *otherResponse != 0)
+    return 0;
+  if (wait->mayBeLateAnswer && !wait->keptAside) {
+    wait->keptAside = true;
+    wait->keptStarted = started;
+    std::memcpy(wait->keptJobId, handle->jobId, sizeof wait->keptJobId);
+    std::memset(handle->jobId, 0, sizeof handle->jobId);
+    *otherResponse = 1;
+    return 0;
+  }
+  return started;
 }
 
 uint32_t CheckModeShift(const char* document, uint32_t length, uint32_t* otherResponse, void*) {
@@ -83,12 +104,23 @@ uint32_t IvecStartJob(PortHandle* handle) {
     return 0;
   StoreFailure(handle, PU_ERR_REQUEST_FAILED);
   std::memset(handle->jobId, 0, sizeof handle->jobId);
-  char request[kStartJobBufferSize];
+  char request[kRequestBufferSize];
   uint32_t length = FormatIvecStartJobRequest(request, sizeof request);
   // The StartJob document goes out with its zero byte.
   if (length == 0 || !WriteRequest(handle, request, length + 1))
     return 0;
-  return IvecPollResponses(handle, CheckStartJob, handle);
+  StartJobWait wait{handle, handle->ivecStartJobOwed != 0, false, 0, {}};
+  bool heardNothing = false;
+  uint32_t started = IvecPollResponses(handle, CheckStartJob, &wait, &heardNothing);
+  if (started == 0 && wait.keptAside) {
+    std::memcpy(handle->jobId, wait.keptJobId, sizeof handle->jobId);
+    started = wait.keptStarted;
+    StoreFailure(handle, PU_ERR_REQUEST_FAILED);
+  }
+  // A StartJob the printer did not answer with a single byte may still be
+  // answered, late.
+  handle->ivecStartJobOwed = heardNothing ? 1 : 0;
+  return started;
 }
 
 uint32_t IvecModeShift(PortHandle* handle) {

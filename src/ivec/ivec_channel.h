@@ -2,9 +2,11 @@
 // ModeShift vendor command, the caller's own traffic with status responses
 // read by IvecReadStatus, and EndJob.
 //
-// Requests are written with puWrite (3000 ms), responses read with puRead
-// (chunks of 4096 bytes, the transport's default wait) into the handle's
-// responseBuffer and parsed there. The job id lives in the handle's jobId.
+// Requests are written whole with puWrite (3000 ms each call), responses
+// read with puRead (chunks of 4096 bytes, the transport's default wait) into
+// the handle's responseBuffer and parsed there; what a read brings past a
+// document waits there for the next read. The job id lives in the handle's
+// jobId.
 // None of these sets the thread's last error. Each stores
 // PU_ERR_REQUEST_FAILED in the handle's lastError as it starts; a failing
 // transport operation may replace it with its own code.

@@ -32,17 +32,18 @@ uint32_t ReadFramedReply(PortHandle* handle, uint8_t* buffer, uint32_t capacity,
       continue;
     }
     emptyReads = 0;
-    if (expected == 0) {
-      if (got < 3)
-        break;
-      expected = static_cast<uint32_t>(chunk[0]) << 8 | chunk[1];
-      if (expected > capacity)
-        break;
-    }
     if (total + got > capacity)
       break;
     std::memcpy(buffer + total, chunk, got);
     total += got;
+    if (expected == 0) {
+      // The length prefix and the first text byte may come in pieces.
+      if (total < 3)
+        continue;
+      expected = static_cast<uint32_t>(buffer[0]) << 8 | buffer[1];
+      if (expected > capacity)
+        break;
+    }
     if (expected <= total) {
       complete = 1;
       break;

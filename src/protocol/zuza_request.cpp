@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/port_handle.h"
+#include "frame/whole_write.h"
 #include "tlmpu/tlmpu.h"
 
 namespace tlmpu {
@@ -32,8 +33,7 @@ uint32_t SendZuzaRequest(PortHandle* handle, const char* command) {
   }
   uint32_t frameLength =
       BuildZuzaRequestFrame(command, static_cast<uint32_t>(length), handle->commandBuffer);
-  uint32_t written = 0;
-  return puWrite(handle, handle->commandBuffer, frameLength, &written, kZuzaWriteTimeoutMs);
+  return WriteWhole(handle, handle->commandBuffer, frameLength, kZuzaWriteTimeoutMs);
 }
 
 }  // namespace tlmpu

@@ -11,6 +11,7 @@
 #include "ivec/ivec_documents.h"
 #include "ivec/ivec_request_texts.h"
 #include "ivec/ivec_response_reader.h"
+#include "printer/core/ivec_documents.h"
 #include "printer/core/ivec_engine.h"
 #include "protocol/usb_exchange_fixture.h"
 
@@ -164,12 +165,37 @@ TEST_F(IvecJobTest, ADocumentMustBeginWithTheDeclaration) {
   ivec_->Misbehave(IvecRequest::kStartJob, silent);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // A handle of its own: one that has read a document takes blanks that
+    // follow it for that document's end.
+    ASSERT_EQ(puClose(handle_), 1u);
+    Open(kIvecPrinterId);
     printer_->QueueReplyText(c.reply);
     Restart();
     EXPECT_EQ(tlmpu::IvecStartJob(handle_), c.result);
     EXPECT_EQ(Reads(), std::vector<uint32_t>{4096});
     printer_->ClearReplies();
   }
+}
+
+// Two documents in one read: the one after the awaited answer is kept in
+// the handle, and the next request written does not overwrite it.
+TEST_F(IvecJobTest, ADocumentReadWithTheAnswerOutlivesTheNextRequest) {
+  Misbehaviour silent;
+  silent.silent = true;
+  ivec_->Misbehave(IvecRequest::kStartJob, silent);
+  ivec_->Misbehave(IvecRequest::kModeShift, silent);
+  printer_->QueueReplyText(
+      simprinter::IvecResponseDocument("StartJobResponse", simprinter::IvecResponseField("OK") +
+                                                               simprinter::IvecJobIdField("77")) +
+      simprinter::IvecResponseDocument("VendorCmdResponse",
+                                       simprinter::IvecResponseField("OK") +
+                                           simprinter::IvecVendorFields("ModeShiftResponse", "OK") +
+                                           simprinter::IvecJobIdField("77")));
+  ASSERT_EQ(tlmpu::IvecStartJob(handle_), 1u);
+  EXPECT_EQ(JobId(), "77");
+  EXPECT_EQ(tlmpu::IvecModeShift(handle_), 1u) << "the answer read with the job's";
+  EXPECT_EQ(Reads(), std::vector<uint32_t>{4096}) << "one read for both";
+  EXPECT_EQ(WrittenTexts(), (std::vector<std::string>{kStartJobOnWire, ModeShiftText("77")}));
 }
 
 TEST_F(IvecJobTest, NgAndWhatIsLeft) {

@@ -10,5 +10,7 @@ static_assert(sizeof(OVERLAPPED) == 20, "32-bit overlapped record");
 static_assert(offsetof(PortHandle, commandBuffer) == 36, "32-bit handle layout");
 static_assert(offsetof(PortHandle, writeOverlapped) == 4236, "32-bit handle layout");
 static_assert(offsetof(PortHandle, responseBuffer) == 8368, "32-bit handle layout");
-static_assert(sizeof(PortHandle) == 73932, "32-bit handle layout");
+static_assert(offsetof(PortHandle, responseDirtyEnd) == 73928, "32-bit handle layout");
+static_assert(offsetof(PortHandle, ivecHeldOffset) == 73932, "32-bit handle layout");
+static_assert(sizeof(PortHandle) == 73948, "32-bit handle layout");
 #endif

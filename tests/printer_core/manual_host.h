@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "printer/core/printer_core.h"
 #include "printer/core/printer_host.h"
 
 namespace tlmpu_test {
@@ -30,5 +32,12 @@ class ManualHost : public simprinter::PrinterHost {
   bool heldWhenNotified = true;
   std::vector<uint64_t> wakeUps;
 };
+
+// One read of at most `capacity` bytes from the printer, as text.
+inline std::string ReadOnce(simprinter::PrinterCore& printer, size_t capacity = 4096) {
+  std::string buffer(capacity, '\0');
+  size_t got = printer.DeliverRead(reinterpret_cast<uint8_t*>(buffer.data()), capacity);
+  return buffer.substr(0, got);
+}
 
 }  // namespace tlmpu_test

@@ -14,12 +14,7 @@ namespace {
 using simprinter::Bytes;
 using simprinter::PrinterCore;
 using tlmpu_test::ManualHost;
-
-std::string ReadOnce(PrinterCore& printer, size_t capacity = 4096) {
-  std::string buffer(capacity, '\0');
-  size_t got = printer.DeliverRead(reinterpret_cast<uint8_t*>(buffer.data()), capacity);
-  return buffer.substr(0, got);
-}
+using tlmpu_test::ReadOnce;
 
 TEST(PrinterCore, DelayedRepliesJoinTheQueueWhenTheyFallDue) {
   ManualHost host;

@@ -57,6 +57,21 @@ TEST(MachineFilesTest, AMachineFileSetsWhatThePrinterAnswers) {
   EXPECT_EQ(document["portStatus"]["byte"], 0x38);
 }
 
+// The rough world of a machine file: late, cut and trailed answers on the
+// coarse tick, and the library holds in it.
+TEST(MachineFilesTest, ARoughWorldFromAMachineFile) {
+  const std::string rough = ExamplesDirectory() + "/rough-world.json";
+  struct Case {
+    const char* port;
+    const char* mid;
+  };
+  for (const Case& c : {Case{"TLVKNP_ROUGH", "QR130-ROUGH"}, Case{"USB001", "PM5-ROUGH"}}) {
+    ToolResult result = RunTool({"--fast", "--json", "--machine", rough, "status", c.port});
+    ASSERT_EQ(result.exitCode, 0) << c.port << "\n" << result.err;
+    EXPECT_NE(result.out.find(c.mid), std::string::npos) << result.out;
+  }
+}
+
 struct BadFile {
   const char* what;
   const char* text;
@@ -110,6 +125,15 @@ TEST(MachineFilesTest, ABadFileNamesTheFileTheFieldAndWhatWasExpected) {
        R"({"machine": "tlmpu-machine 1", "printers": [{"port": "USB001",
            "deviceId": "MFG:Talvo;CMD:ZUZA;", "pli": "ABC"}]})",
        "printers[0].pli: expected PLI data of a ZUZA or IVEC printer"},
+      {"a chance above 100 %",
+       R"({"machine": "tlmpu-machine 1", "printers": [{"port": "USB001", "deviceId": "",
+           "misbehaviour": {"rough": {"splitPercent": 101}}}]})",
+       "printers[0].misbehaviour.rough.splitPercent: expected a whole number from 0 to 100, "
+       "found 101"},
+      {"an unknown kind of answer",
+       R"({"machine": "tlmpu-machine 1", "printers": [{"port": "USB001", "deviceId": "",
+           "misbehaviour": {"rough": {"latencyMs": {"status": {"baseMs": 5}}}}}]})",
+       "printers[0].misbehaviour.rough.latencyMs.status: unknown field; expected one of deviceId"},
       {"two printers on one port",
        R"({"machine": "tlmpu-machine 1", "printers": [{"port": "USB001", "deviceId": ""},
            {"port": "USB001", "deviceId": ""}]})",

@@ -170,6 +170,30 @@ TEST_F(NetworkStatusQueryTest, ReplyInChunksIsPutTogether) {
     EXPECT_EQ(transfers[i], "readPort TLVKNP_A 4096");
 }
 
+// A stream may hand out the reply's length prefix itself in pieces.
+TEST_F(NetworkStatusQueryTest, ALengthPrefixInPiecesIsPutTogether) {
+  zuza_->SetField("MID", "VX-2201");
+  for (size_t piece : {1u, 2u}) {
+    SCOPED_TRACE(piece);
+    port_->Printer().SetReplyChunkSize(piece);
+    ASSERT_EQ(Get("MID"), 1u) << std::hex << GetLastError();
+    EXPECT_STREQ(output_, "VX-2201");
+  }
+}
+
+// A library that takes part of each write: the request frame is written
+// whole, the rest after the part taken.
+TEST_F(NetworkStatusQueryTest, TheRequestIsWrittenWholeThroughShortWrites) {
+  zuza_->SetField("MID", "VX-2201");
+  port_->TakeAtMost(4);
+  ASSERT_EQ(Get("MID"), 1u) << std::hex << GetLastError();
+  EXPECT_STREQ(output_, "VX-2201");
+  EXPECT_EQ(zuza_->Commands(), Calls{"MID"});
+  EXPECT_EQ(Transfers(simpeers::NetworkLibraryCalls()),
+            (Calls{"writePort TLVKNP_A 13", "writePort TLVKNP_A 9", "writePort TLVKNP_A 5",
+                   "writePort TLVKNP_A 1", "readPort TLVKNP_A 4096"}));
+}
+
 // The reply comes later than the first read: empty reads are waited out.
 TEST_F(NetworkStatusQueryTest, LateReplyIsWaitedFor) {
   zuza_->SetField("MID", "VX-2201");

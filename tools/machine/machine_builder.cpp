@@ -125,11 +125,28 @@ Engine MakeEngine(const PrinterDescription& printer) {
   return {script, {}, {}};
 }
 
+simprinter::RoughWorld RoughWorldOf(const RoughSwitches& switches) {
+  simprinter::RoughWorld rough;
+  rough.seed = switches.seed;
+  for (size_t kind = 0; kind < simprinter::kAnswerKinds; ++kind)
+    rough.latency[kind] = {switches.latencyBaseMs[kind], switches.latencyJitterMs[kind]};
+  rough.splitPercent = switches.splitPercent;
+  rough.joinPercent = switches.joinPercent;
+  rough.trailPercent = switches.trailPercent;
+  rough.trailAlonePercent = switches.trailAlonePercent;
+  rough.partialWritePercent = switches.partialWritePercent;
+  rough.busyPercent = switches.busyPercent;
+  rough.busyMs = switches.busyMs;
+  return rough;
+}
+
 // What every printer has, whatever its transport.
 Engine ConfigureCore(PrinterCore& core, const PrinterDescription& printer) {
   // Nobody reads back what reached a machine file's printer: a session
   // polling it for days keeps nothing of it.
   core.KeepRecords(false);
+  if (printer.misbehaviour.rough)
+    core.SetRoughWorld(RoughWorldOf(*printer.misbehaviour.rough));
   core.SetDeviceId(printer.deviceId);
   core.SetStatus({printer.portStatus});
   core.SetReplyChunkSize(printer.misbehaviour.replyChunkBytes);
@@ -270,6 +287,7 @@ BuiltMachine BuildMachine(const MachineDescription& description) {
   winsim::ResetMachine();
   const WindowsVersion& windows = description.windows;
   winsim::SetVersion(windows.major, windows.minor, windows.platformId, windows.build);
+  winsim::SetCoarseTick(description.coarseTick);
   BuiltMachine machine;
   machine.source = description.source;
   machine.windowsName = windows.name;

@@ -55,8 +55,25 @@ struct AnswerMisbehaviour {
   uint32_t delayMs = 0;
 };
 
+// The rough world's switchboard of one printer and the peer in front of it
+// (sim/printer/core/rough_world.h has the meaning of each).
+struct RoughSwitches {
+  uint64_t seed = 1;
+  // Base and jitter of device ID, ZUZA, IVEC and PLI report answers.
+  uint32_t latencyBaseMs[4] = {};
+  uint32_t latencyJitterMs[4] = {};
+  uint32_t splitPercent = 0;
+  uint32_t joinPercent = 0;
+  uint32_t trailPercent = 0;
+  uint32_t trailAlonePercent = 50;
+  uint32_t partialWritePercent = 0;
+  uint32_t busyPercent = 0;
+  uint32_t busyMs = 0;
+};
+
 struct Misbehaviour {
-  bool unplugged = false;  // listed nowhere, opens nothing
+  bool unplugged = false;
+  std::optional<RoughSwitches> rough;  // listed nowhere, opens nothing
   std::optional<uint32_t> writeDelayMs;
   bool writeNeverCompletes = false;
   std::optional<uint32_t> readDelayMs;
@@ -114,6 +131,7 @@ struct MachineDescription {
   std::vector<PrinterDescription> printers;
   // Ports of the spooler's port list beyond the printers' own ("LPT1:").
   std::vector<std::string> spoolerPorts;
+  bool coarseTick = false;  // the tick moves in steps of 15.625 ms
 };
 
 }  // namespace simmachine

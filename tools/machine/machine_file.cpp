@@ -76,7 +76,8 @@ MachineDescription ReadDocument(const Json& document, const std::string& source)
   if (!document.is_object())
     throw MachineFileError(source, "", "expected a JSON object {\"machine\": ...}");
   Field root(document, source, "");
-  root.RequireObject({"machine", "description", "windows", "printers", "spoolerPorts"});
+  root.RequireObject(
+      {"machine", "description", "windows", "printers", "spoolerPorts", "coarseTick"});
   Field format = root.Member("machine");
   if (!root.Has("machine") || !document["machine"].is_string() ||
       document["machine"].get<std::string>() != kMachineFormat)
@@ -97,6 +98,8 @@ MachineDescription ReadDocument(const Json& document, const std::string& source)
     });
     CheckDistinctPorts(printers, machine);
   }
+  if (root.Has("coarseTick"))
+    machine.coarseTick = root.Member("coarseTick").Bool();
   if (root.Has("spoolerPorts"))
     root.Member("spoolerPorts").ForEach([&](const Field& item) {
       machine.spoolerPorts.push_back(item.NameText("a port name"));

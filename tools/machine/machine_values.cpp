@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machine_file.h"
+#include "printer/core/rough_world.h"
 
 namespace simmachine {
 namespace {
@@ -302,10 +303,51 @@ WindowsVersion Field::Windows() const {
   return version;
 }
 
+RoughSwitches Field::Rough() const {
+  RequireObject({"seed", "latencyMs", "splitPercent", "joinPercent", "trailPercent",
+                 "trailAlonePercent", "partialWritePercent", "busyPercent", "busyMs"});
+  RoughSwitches rough;
+  if (Has("seed"))
+    rough.seed = Member("seed").Number(0, 0xFFFFFFFF);
+  if (Has("latencyMs")) {
+    Field latency = Member("latencyMs");
+    latency.RequireObject({"deviceId", "zuza", "ivec", "pliReport"});
+    for (size_t kind = 0; kind < simprinter::kAnswerKinds; ++kind) {
+      const char* name = simprinter::kAnswerKindNames[kind];
+      if (!latency.Has(name))
+        continue;
+      Field each = latency.Member(name);
+      each.RequireObject({"baseMs", "jitterMs"});
+      if (each.Has("baseMs"))
+        rough.latencyBaseMs[kind] = each.Member("baseMs").Number(0, kMaxDelayMs);
+      if (each.Has("jitterMs"))
+        rough.latencyJitterMs[kind] = each.Member("jitterMs").Number(0, kMaxDelayMs);
+    }
+  }
+  struct Percent {
+    const char* name;
+    uint32_t* value;
+  };
+  const Percent percents[] = {{"splitPercent", &rough.splitPercent},
+                              {"joinPercent", &rough.joinPercent},
+                              {"trailPercent", &rough.trailPercent},
+                              {"trailAlonePercent", &rough.trailAlonePercent},
+                              {"partialWritePercent", &rough.partialWritePercent},
+                              {"busyPercent", &rough.busyPercent}};
+  for (const Percent& percent : percents)
+    if (Has(percent.name))
+      *percent.value = Member(percent.name).Number(0, 100);
+  if (Has("busyMs"))
+    rough.busyMs = Member("busyMs").Number(0, kMaxDelayMs);
+  return rough;
+}
+
 Misbehaviour Field::Misbehaviours() const {
   RequireObject({"unplugged", "writeDelayMs", "writeNeverCompletes", "readDelayMs",
-                 "readNeverCompletes", "replyChunkBytes", "failControl", "answers"});
+                 "readNeverCompletes", "replyChunkBytes", "failControl", "answers", "rough"});
   Misbehaviour result;
+  if (Has("rough"))
+    result.rough = Member("rough").Rough();
   if (Has("unplugged"))
     result.unplugged = Member("unplugged").Bool();
   if (Has("writeDelayMs"))

@@ -47,6 +47,7 @@ class Field {
   std::string SerialNumber() const;
   WindowsVersion Windows() const;
   Misbehaviour Misbehaviours() const;
+  RoughSwitches Rough() const;
   SpoolerEntry Spooler() const;
   // An object whose members are all text, in order.
   std::vector<std::pair<std::string, std::string>> TextFields() const;

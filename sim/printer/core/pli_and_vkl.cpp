@@ -32,7 +32,7 @@ Bytes StatusReportBytes(std::string_view text, StatusReportForm form) {
 }
 
 void QueuePendingStatusReport(PrinterCore& printer, std::string_view text, StatusReportForm form) {
-  printer.QueueReply(StatusReportBytes(text, form));
+  printer.QueueAnswer(StatusReportBytes(text, form), AnswerKind::kPliReport);
 }
 
 std::vector<std::string> VklCommands(const Bytes& written) {

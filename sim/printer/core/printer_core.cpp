@@ -1,5 +1,7 @@
 #include "printer/core/printer_core.h"
 
+#include <algorithm>
+
 #include "printer/core/bounded_records.h"
 
 namespace simprinter {
@@ -30,18 +32,84 @@ void PrinterCore::PromoteDueReplies() const {
   replies_.Promote(host_.NowMs());
 }
 
-void PrinterCore::QueueReply(Bytes bytes, uint32_t delayMs) {
-  HostLock guard(host_);
+void PrinterCore::Schedule(Bytes bytes, uint32_t delayMs, std::vector<size_t> cuts, bool joins) {
   // What fell due before now is read before this reply.
   PromoteDueReplies();
   uint64_t now = host_.NowMs();
-  replies_.Push(std::move(bytes), now + delayMs);
-  if (delayMs == 0) {
+  uint64_t due = now + delayMs;
+  if (roughOn_) {
+    due = std::max(due, lastDue_);
+    lastDue_ = due;
+  }
+  replies_.Push(std::move(bytes), due, std::move(cuts), joins);
+  if (due == now) {
     PromoteDueReplies();
     host_.RepliesReadable();
   } else {
-    host_.WakeAt(now + delayMs);
+    host_.WakeAt(due);
   }
+}
+
+void PrinterCore::QueueReply(Bytes bytes, uint32_t delayMs) {
+  HostLock guard(host_);
+  if (!roughOn_) {
+    Schedule(std::move(bytes), delayMs, {}, false);
+    return;
+  }
+  static constexpr char kDocumentStart[] = "<?xml";
+  const bool document =
+      bytes.size() >= 5 && std::equal(bytes.begin(), bytes.begin() + 5, kDocumentStart);
+  QueueAnswer(std::move(bytes), document ? AnswerKind::kIvec : AnswerKind::kZuza, delayMs);
+}
+
+void PrinterCore::QueueAnswer(Bytes bytes, AnswerKind kind, uint32_t delayMs) {
+  HostLock guard(host_);
+  if (!roughOn_) {
+    Schedule(std::move(bytes), delayMs, {}, false);
+    return;
+  }
+  delayMs += dice_.Draw(rough_.Of(kind));
+  Bytes trail;
+  if (kind == AnswerKind::kIvec && !bytes.empty() && dice_.Chance(rough_.trailPercent))
+    trail = TrailingBytes(dice_);
+  const bool trailAlone = !trail.empty() && dice_.Chance(rough_.trailAlonePercent);
+  if (!trail.empty() && !trailAlone)
+    bytes.insert(bytes.end(), trail.begin(), trail.end());
+  std::vector<size_t> cuts;
+  if (dice_.Chance(rough_.splitPercent))
+    cuts = dice_.Cuts(bytes.size());
+  const bool joins = dice_.Chance(rough_.joinPercent);
+  Schedule(std::move(bytes), delayMs, std::move(cuts), joins);
+  if (trailAlone)
+    Schedule(std::move(trail), delayMs, {}, dice_.Chance(rough_.joinPercent));
+}
+
+void PrinterCore::SetRoughWorld(const RoughWorld& rough) {
+  HostLock guard(host_);
+  rough_ = rough;
+  roughOn_ = rough.Any();
+  dice_ = RoughDice(rough.seed);
+  lastDue_ = 0;
+}
+
+RoughWorld PrinterCore::Rough() const {
+  HostLock guard(host_);
+  return rough_;
+}
+
+uint32_t PrinterCore::DrawLatency(AnswerKind kind) {
+  HostLock guard(host_);
+  return roughOn_ ? dice_.Draw(rough_.Of(kind)) : 0;
+}
+
+bool PrinterCore::DrawChance(uint32_t percent) {
+  HostLock guard(host_);
+  return dice_.Chance(percent);
+}
+
+uint32_t PrinterCore::DrawUpTo(uint32_t bound) {
+  HostLock guard(host_);
+  return dice_.UpTo(bound);
 }
 
 void PrinterCore::QueueReplyText(std::string_view text, uint32_t delayMs) {
@@ -74,6 +142,7 @@ size_t PrinterCore::ScheduledReplies() const {
 void PrinterCore::ClearReplies() {
   HostLock guard(host_);
   replies_.Clear();
+  lastDue_ = 0;
 }
 
 void PrinterCore::SetProtocol(std::shared_ptr<PrinterProtocol> protocol) {

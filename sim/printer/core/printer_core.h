@@ -41,6 +41,7 @@
 #include "printer/core/printer_host.h"
 #include "printer/core/printer_protocol.h"
 #include "printer/core/reply_queue.h"
+#include "printer/core/rough_world.h"
 
 namespace simprinter {
 
@@ -66,10 +67,25 @@ class PrinterCore {
 
   // ---- replies to reads
   // Queues one reply, now or `delayMs` milliseconds from now on the host's
-  // clock. A read never gets bytes of two replies; an empty reply gives one
-  // read of 0 bytes.
+  // clock. In a polite world a read never gets bytes of two replies; an
+  // empty reply gives one read of 0 bytes. In the rough world the reply is
+  // one of its kind (an IVEC document when it begins "<?xml", else a ZUZA
+  // reply) and comes as the switchboard says.
   void QueueReply(Bytes bytes, uint32_t delayMs = 0);
   void QueueReplyText(std::string_view text, uint32_t delayMs = 0);
+  void QueueAnswer(Bytes bytes, AnswerKind kind, uint32_t delayMs = 0);
+
+  // ---- the rough world's switchboard (off by default); setting it starts
+  // its seeded sequence afresh
+  void SetRoughWorld(const RoughWorld& rough);
+  RoughWorld Rough() const;
+  // The latency of one answer of `kind` that is no queued reply (the device
+  // ID); 0 in a polite world.
+  uint32_t DrawLatency(AnswerKind kind);
+  // One chance of `percent` drawn from the printer's sequence, for the
+  // switches its transport applies (a short write, a busy monitor).
+  bool DrawChance(uint32_t percent);
+  uint32_t DrawUpTo(uint32_t bound);
   // The printer sends each reply in chunks of this many bytes (the last one
   // shorter); a read gets the rest of the current chunk, as far as its size
   // allows, and never bytes of two chunks. 0 (the default): one chunk.
@@ -113,6 +129,7 @@ class PrinterCore {
 
  private:
   void PromoteDueReplies() const;
+  void Schedule(Bytes bytes, uint32_t delayMs, std::vector<size_t> cuts, bool joins);
 
   PrinterHost& host_;
   std::string deviceId_ = kDefaultDeviceId;
@@ -125,6 +142,10 @@ class PrinterCore {
   std::vector<Bytes> vendorSets_;
   uint32_t softResets_ = 0;
   bool keepRecords_ = true;
+  RoughWorld rough_;
+  bool roughOn_ = false;
+  RoughDice dice_;
+  uint64_t lastDue_ = 0;  // in the rough world answers keep the order of their requests
 };
 
 }  // namespace simprinter

@@ -5,8 +5,8 @@
 
 namespace simprinter {
 
-void ReplyQueue::Push(Bytes bytes, uint64_t dueMs) {
-  scheduled_.emplace(dueMs, std::move(bytes));
+void ReplyQueue::Push(Bytes bytes, uint64_t dueMs, std::vector<size_t> cuts, bool joinsPrevious) {
+  scheduled_.emplace(dueMs, Reply{std::move(bytes), std::move(cuts), joinsPrevious});
 }
 
 bool ReplyQueue::Promote(uint64_t nowMs) {
@@ -19,27 +19,44 @@ bool ReplyQueue::Promote(uint64_t nowMs) {
   return moved;
 }
 
-size_t ReplyQueue::Deliver(uint8_t* buffer, size_t capacity) {
-  if (ready_.empty())
-    return 0;
-  const Bytes& reply = ready_.front();
-  size_t count = std::min(reply.size() - offset_, capacity);
+size_t ReplyQueue::PieceLimit(const Reply& reply, size_t capacity) const {
+  size_t count = std::min(reply.bytes.size() - offset_, capacity);
   if (chunkSize_ != 0)
     count = std::min(count, chunkSize_ - offset_ % chunkSize_);
-  if (count != 0)
-    std::memcpy(buffer, reply.data() + offset_, count);
-  offset_ += count;
-  if (offset_ == reply.size()) {
-    ready_.pop_front();
-    offset_ = 0;
+  for (size_t cut : reply.cuts) {
+    if (cut > offset_) {
+      count = std::min(count, cut - offset_);
+      break;
+    }
   }
   return count;
+}
+
+size_t ReplyQueue::Deliver(uint8_t* buffer, size_t capacity) {
+  size_t total = 0;
+  while (!ready_.empty()) {
+    const Reply& reply = ready_.front();
+    const bool empty = reply.bytes.empty();
+    size_t count = PieceLimit(reply, capacity - total);
+    if (count != 0)
+      std::memcpy(buffer + total, reply.bytes.data() + offset_, count);
+    offset_ += count;
+    total += count;
+    if (offset_ != reply.bytes.size())
+      break;  // stopped at a chunk, a cut or the read's size
+    ready_.pop_front();
+    offset_ = 0;
+    if (empty || total == capacity || ready_.empty() || !ready_.front().joinsPrevious ||
+        ready_.front().bytes.empty())
+      break;
+  }
+  return total;
 }
 
 size_t ReplyQueue::ReadableBytes() const {
   size_t total = 0;
   for (const auto& reply : ready_)
-    total += reply.size();
+    total += reply.bytes.size();
   return total - offset_;
 }
 

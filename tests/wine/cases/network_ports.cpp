@@ -210,6 +210,29 @@ WINE_CASE(ZuzaStatusOnNetworkPrinters, wine_test::kNtGenerations) {
   }
 }
 
+// An IVEC printer that answers each request late: a read that brings
+// nothing is "not yet", so the job runs to its end. 50 ms is within the
+// peer's own wait for bytes on a read; 250 ms is beyond it.
+WINE_CASE(IvecStatusFromALateNetworkPrinter, wine_test::kNtGenerations) {
+  wine_test::NetworkPrinters printers;
+  REQUIRE_TRUE(printers.Started());
+  REQUIRE_TRUE(printers.Attach(kPort, NetworkDeviceId("10", true)));
+  REQUIRE_TRUE(printers.SetEngine(kPort, "ivec"));
+  REQUIRE_TRUE(printers.SetField(kPort, "MID", "NET-late"));
+  for (uint32_t lateMs : {50u, 250u}) {
+    REQUIRE_TRUE(printers.SetLatency(kPort, "ivec", lateMs));
+    PortHandle* handle = puOpenPort(kPort, PU_OPEN_ALLOW_NETWORK);
+    REQUIRE_TRUE(handle != nullptr);
+    char value[64];
+    uint32_t length = 0;
+    SetLastError(0);
+    if (!EXPECT_EQ(pulowGetZUZA(handle, "MID", value, sizeof value, &length), 1))
+      wine_test::Note(std::to_string(lateMs) + " ms late: error " + std::to_string(GetLastError()));
+    EXPECT_TEXT(std::string(value, length), "NET-late");
+    EXPECT_EQ(puClose(handle), 1);
+  }
+}
+
 WINE_CASE(VklCommandFramedToTheNetworkPrinter, wine_test::kNtGenerations) {
   wine_test::NetworkPrinters printers;
   REQUIRE_TRUE(printers.Started());

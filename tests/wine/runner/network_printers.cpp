@@ -57,6 +57,12 @@ bool NetworkPrinters::SetField(const std::string& port, const std::string& key,
   return process_.Ask("field " + port + " " + key + " " + value) == "ok";
 }
 
+bool NetworkPrinters::SetLatency(const std::string& port, const std::string& kind, uint32_t baseMs,
+                                 uint32_t jitterMs) {
+  return process_.Ask("latency " + port + " " + kind + " " + std::to_string(baseMs) + " " +
+                      std::to_string(jitterMs)) == "ok";
+}
+
 bool NetworkPrinters::QueueReply(const std::string& port, const std::string& bytes) {
   return process_.Ask("reply " + port + " " + Hex(bytes)) == "ok";
 }

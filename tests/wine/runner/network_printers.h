@@ -22,6 +22,9 @@ class NetworkPrinters {
   // "zuza", "ivec" or "none": the protocol engine of the port's printer.
   bool SetEngine(const std::string& port, const std::string& engine);
   bool SetField(const std::string& port, const std::string& key, const std::string& value);
+  // Answers of `kind` ("deviceId", "zuza", "ivec", "pliReport") come this late.
+  bool SetLatency(const std::string& port, const std::string& kind, uint32_t baseMs,
+                  uint32_t jitterMs = 0);
   bool QueueReply(const std::string& port, const std::string& bytes);
   // Every byte written to the printer at the port.
   std::string Received(const std::string& port);

@@ -10,6 +10,8 @@
 //   resets PORT           soft resets the printer took
 //   engine PORT NAME      the printer's protocol engine: zuza, ivec or none
 //   field PORT KEY VALUE  a field of the engine's ZUZA replies
+//   latency PORT KIND MS JITTER  answers of KIND (deviceId, zuza, ivec,
+//                         pliReport) come MS plus 0 to JITTER ms late
 //   connections           ports open now, over all printers
 //   quit
 #include <winsock2.h>
@@ -189,6 +191,12 @@ int main() {
       words >> key;
       std::getline(words >> std::ws, value);
       Answer(printer->SetField(key, value) ? "ok" : "no engine");
+    } else if (verb == "latency") {
+      std::string kind;
+      uint32_t baseMs = 0;
+      uint32_t jitterMs = 0;
+      words >> kind >> baseMs >> jitterMs;
+      Answer(printer->SetLatency(kind, baseMs, jitterMs) ? "ok" : "unknown kind " + kind);
     } else if (verb == "resets") {
       Answer(std::to_string(printer->core.SoftResets()));
     } else {

@@ -52,4 +52,16 @@ PeerPrinter* PrinterSet::Find(const std::string& port) {
   return found == printers_.end() ? nullptr : found->second.get();
 }
 
+bool PeerPrinter::SetLatency(const std::string& kind, uint32_t baseMs, uint32_t jitterMs) {
+  for (size_t i = 0; i < simprinter::kAnswerKinds; ++i) {
+    if (kind == simprinter::kAnswerKindNames[i]) {
+      simprinter::RoughWorld rough = core.Rough();
+      rough.latency[i] = {baseMs, jitterMs};
+      core.SetRoughWorld(rough);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace wine_peers

@@ -25,6 +25,9 @@ struct PeerPrinter {
   bool SetEngine(const std::string& name);
   // A field of the engine's ZUZA replies; false without an engine.
   bool SetField(const std::string& key, const std::string& value);
+  // The latency of one kind of answer ("deviceId", "zuza", "ivec",
+  // "pliReport"), on the printer's rough world; false for another kind.
+  bool SetLatency(const std::string& kind, uint32_t baseMs, uint32_t jitterMs);
 };
 
 class PrinterSet {
