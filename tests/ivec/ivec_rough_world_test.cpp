@@ -128,12 +128,11 @@ TEST_F(IvecRoughWorldTest, NotYetEndsAtThePollingLimit) {
     size_t waits = 0;
     while (1 + waits < pauses.size() && pauses[1 + waits] == 100)
       ++waits;
-    // Each pass costs the pause and the tick reads; the last pass begins
-    // within the limit.
-    EXPECT_GE(waits, 36u);
-    EXPECT_LE(waits, 40u);
-    EXPECT_GE(winsim::Now() - start, 4000u);
-    EXPECT_LT(winsim::Now() - start, 4000u + 200u + 100u);
+    // Each pass costs the pause and its tick reads; the last pass begins
+    // within the limit, the next would not. On either tick that is 40
+    // passes and 4052 ms from the query's start to its end.
+    EXPECT_EQ(waits, 40u);
+    EXPECT_EQ(winsim::Now() - start, 4052u);
     EXPECT_EQ(puClose(handle_), 1u);
     handle_ = nullptr;
   }
