@@ -12,6 +12,18 @@
 #include <emmintrin.h>
 #endif
 
+// The scanner's small steps run for every tag, where a call would cost as
+// much as the step; the compiler is told to inline them wherever they stand.
+// The loops that take many tags in a row are kept out of line, each with
+// the registers to itself.
+#if defined(__GNUC__)
+#define TLMPU_XML_INLINE inline __attribute__((always_inline))
+#define TLMPU_XML_OUTLINE __attribute__((noinline))
+#else
+#define TLMPU_XML_INLINE inline
+#define TLMPU_XML_OUTLINE
+#endif
+
 namespace tlmpu {
 
 inline uint64_t XmlLoad8(const char* at) {

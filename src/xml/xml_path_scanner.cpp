@@ -60,7 +60,7 @@ uint64_t NameStopCandidates(uint64_t word) {
 
 // Index of the first byte of kNameStops in [from, end), or `end`. Names
 // are short but many; eight bytes are looked at in one step.
-uint32_t NextNameStop(const char* d, uint32_t from, uint32_t end) {
+TLMPU_XML_INLINE uint32_t NextNameStop(const char* d, uint32_t from, uint32_t end) {
   if (XmlScanBlocks(d, &from, end, XmlBlockStartNameStops))
     return from;
   while (end - from >= 8) {
@@ -82,15 +82,28 @@ bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Index of the first `c` in [from, end), or `end`.
-uint32_t FindByte(const char* bytes, uint32_t from, uint32_t end, char c) {
+// Index of the first `c` in [from, end), or `end`. The bytes up to
+// `readable` (at least `end`; the document's end) may be loaded, so a short
+// range such as an attribute's is looked at in one block.
+TLMPU_XML_INLINE uint32_t FindByte(const char* bytes, uint32_t from, uint32_t end, char c,
+                                   uint32_t readable = 0) {
   if (from >= end)
     return end;
-  // Most searches end within a few bytes (a tag's ">", a quote), where the
-  // library call would cost more than the looking.
-  auto equal = [c](const char* block) { return XmlBlockEqualTo(block, c); };
-  if (XmlScanBlocks<1>(bytes, &from, end, equal))
-    return from;
+  // Most searches end within a few blocks (a tag's ">", a quote, a
+  // namespace URI), where the library call would cost more than the looking.
+  if constexpr (kXmlHasBlocks) {
+    if (readable < end)
+      readable = end;
+    for (int blocks = 0; blocks < 4 && readable - from >= 16; ++blocks, from += 16) {
+      uint32_t hits = XmlBlockEqualTo(bytes + from, c);
+      if (end - from < 16)
+        hits &= (1u << (end - from)) - 1;
+      if (hits != 0)
+        return from + static_cast<uint32_t>(std::countr_zero(hits));
+      if (end - from <= 16)
+        return end;
+    }
+  }
   const void* hit = std::memchr(bytes + from, c, end - from);
   return hit == nullptr ? end : static_cast<uint32_t>(static_cast<const char*>(hit) - bytes);
 }
@@ -110,7 +123,7 @@ uint32_t FindBytes(const char* bytes, uint32_t from, uint32_t end, const char* n
 
 // The line breaks and indentation between tags, eight bytes at a step: only
 // the bytes that are not a blank are looked at one by one.
-uint32_t SkipWhiteSpace(const char* bytes, uint32_t from, uint32_t end) {
+TLMPU_XML_INLINE uint32_t SkipWhiteSpace(const char* bytes, uint32_t from, uint32_t end) {
   if (XmlScanBlocks(bytes, &from, end, XmlBlockNotWhiteSpace))
     return from;
   while (end - from >= 8) {
@@ -178,7 +191,8 @@ void BindPrefix(XmlScanner& s, const char* prefix, uint32_t prefixLength, const 
 // (the name's first ':', or `length` for none) rewritten to the table prefix
 // when bound. Gives the row used, or -1; kXmlRowNotLookedUp when no record
 // agrees, for then the path is not followed and the prefix is not looked up.
-int AppendName(XmlScanner& s, char separator, const char* name, size_t length, size_t colon) {
+TLMPU_XML_INLINE int AppendName(XmlScanner& s, char separator, const char* name, size_t length,
+                                size_t colon) {
   if (!XmlMatcherAnyAgrees(&s.matcher))
     return kXmlRowNotLookedUp;
   int row = colon < length ? FindBoundRow(s, name, colon) : -1;
@@ -207,7 +221,7 @@ size_t ColonIn(const char* name, size_t length) {
 }
 
 // Appends separator and a name of an attribute part.
-void AppendPart(XmlScanner& s, char separator, const char* name, size_t length) {
+TLMPU_XML_INLINE void AppendPart(XmlScanner& s, char separator, const char* name, size_t length) {
   if (!XmlMatcherAnyAgrees(&s.matcher))
     return;
   AppendName(s, separator, name, length, ColonIn(name, length));
@@ -243,7 +257,8 @@ int32_t MarkEmpty(XmlScanner& s, int32_t status, uint32_t offset) {
 
 // Opens an element's component: "/" and its name, the prefix rewritten when
 // bound. The root's name goes in as it stands, without separator.
-int32_t PushElement(XmlScanner& s, uint32_t nameAt, uint32_t length, uint32_t colon) {
+TLMPU_XML_INLINE int32_t PushElement(XmlScanner& s, uint32_t nameAt, uint32_t length,
+                                     uint32_t colon) {
   const char* name = s.document + nameAt;
   XmlOpenElement element = {s.matcher.now, nameAt, length, colon, -1, s.boundRows};
   if (s.open.depth == 0 && (length < 3 || std::memcmp(name, "cmd", 3) != 0))
@@ -357,16 +372,16 @@ int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
     // d[at + 6] is at most the tag's last byte, so it is in the document.
     if (declaresNamespace && IsWhiteSpace(d[at + 6]))
       return XML_ERR_NAMESPACE;
-    uint32_t equals = FindByte(d, at, textEnd, '=');
+    uint32_t equals = FindByte(d, at, textEnd, '=', s.length);
     if (equals == textEnd)
       return XML_ERR_ATTRIBUTE;
     // The quote mostly follows the "=" at once.
     uint32_t open = equals + 1 < textEnd && d[equals + 1] == '"'
                         ? equals + 1
-                        : FindByte(d, equals + 1, textEnd, '"');
+                        : FindByte(d, equals + 1, textEnd, '"', s.length);
     if (open == textEnd)
       return XML_ERR_ATTRIBUTE;
-    uint32_t close = FindByte(d, open + 1, textEnd, '"');
+    uint32_t close = FindByte(d, open + 1, textEnd, '"', s.length);
     if (close == textEnd)
       return XML_ERR_ATTRIBUTE;
     // close < textEnd, and the tag text is followed by "/>" or ">", so the
@@ -568,7 +583,7 @@ uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
 
 // End of a plain name from its first byte at `from`: the first byte of
 // kPlainNameStops, or `end`.
-uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
+TLMPU_XML_INLINE uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
   uint32_t i = from;
   if (XmlScanBlocks(d, &i, end, XmlBlockNameStops))
     return i;
@@ -593,7 +608,7 @@ uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
 // XML_ERR_NO_MEMORY or XML_OK with `*p` on the gap before the first markup it
 // leaves to the general steps (other markup, a record agreeing again after an
 // end tag, the document's end).
-int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
+TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
   const char* d = s.document;
   const uint32_t n = s.length;
   uint32_t at = *p;
@@ -652,6 +667,64 @@ int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
   return XML_OK;
 }
 
+// Elements on a record's way written the common way, in one loop from the gap
+// at `*p`: text, a start tag that is a bare name ("<name>") and the end tag of
+// the open element written as its start tag was, each taken as the general
+// steps take it but without their dispatch and their checks for what these
+// tags cannot hold. Gives XML_ERR_NO_MEMORY or XML_OK with `*p` on the gap
+// before the first markup it leaves to the general steps (other markup, a
+// subtree no record looks into, the document's end).
+TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
+  const char* d = s.document;
+  const uint32_t n = s.length;
+  uint32_t at = *p;
+  while (XmlMatcherAnyAgrees(&s.matcher)) {
+    uint32_t gapEnd = SkipWhiteSpace(d, at, n);
+    if (gapEnd == n)
+      break;
+    uint32_t lessThan = gapEnd;
+    if (d[gapEnd] != '<') {
+      lessThan = FindByte(d, gapEnd, n, '<');
+      if (lessThan == n)
+        break;  // the general steps refuse it
+      uint32_t textEnd = lessThan;
+      while (IsWhiteSpace(d[textEnd - 1]))  // the text's first byte is none
+        --textEnd;
+      RecordText(s, gapEnd, textEnd - gapEnd);
+    }
+    at = lessThan;
+    char kind = lessThan + 1 < n ? d[lessThan + 1] : 0;
+    if (kind == '/') {
+      const XmlOpenElement& top = XmlOpenElementsTop(&s.open);
+      const uint32_t nameAt = lessThan + 2;
+      if (s.open.depth < 2 || top.boundRows != s.boundRows || n - nameAt <= top.nameLength ||
+          d[nameAt + top.nameLength] != '>' ||
+          !XmlSameBytes(d + nameAt, d + top.nameAt, top.nameLength)) {
+        break;
+      }
+      MarkEmpty(s, XML_PATH_EMPTY_END_TAG, lessThan);
+      XmlMatcherRestore(&s.matcher, top.cut);
+      --s.open.depth;
+      at = nameAt + top.nameLength + 1;
+      continue;
+    }
+    if (!IsAsciiLetter(kind))
+      break;
+    const uint32_t nameAt = lessThan + 1;
+    const uint32_t nameEnd = PlainNameEnd(d, nameAt + 1, n);
+    if (nameEnd == n || d[nameEnd] != '>')
+      break;
+    const uint32_t nameLength = nameEnd - nameAt;
+    const uint32_t colon = static_cast<uint32_t>(ColonIn(d + nameAt, nameLength));
+    int32_t result = PushElement(s, nameAt, nameLength, colon);
+    if (result != XML_OK)
+      return result;
+    at = nameEnd + 1;
+  }
+  *p = at;
+  return XML_OK;
+}
+
 int32_t Scan(XmlScanner& s) {
   const char* d = s.document;
   const uint32_t n = s.length;
@@ -666,8 +739,9 @@ int32_t Scan(XmlScanner& s) {
 
   // Reaching the end before "</cmd>" is no error: the answers stand.
   for (uint32_t p = 0; p < n; ++p) {
-    if (s.open.depth > 0 && !XmlMatcherAnyAgrees(&s.matcher)) {
-      int32_t result = SkimUnwatchedSubtree(s, &p);
+    if (s.open.depth > 0) {
+      int32_t result = XmlMatcherAnyAgrees(&s.matcher) ? FollowWatchedElements(s, &p)
+                                                       : SkimUnwatchedSubtree(s, &p);
       if (result != XML_OK)
         return result;
       if (p == n)
