@@ -43,8 +43,20 @@ inline uint32_t XmlLoad4(const char* at) {
 // overlap in the middle.
 inline bool XmlSameBytes(const char* a, const char* b, size_t count) {
   if (count >= 8) {
-    if (count > 16)
+    if (count > 16) {
+#if defined(__SSE2__)
+      // Long prefixed names ("tijn:NumberOfBytes"): two blocks that overlap.
+      if (count <= 32) {
+        auto same = [](const char* x, const char* y) {
+          __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+          return _mm_movemask_epi8(_mm_cmpeq_epi8(u, v)) == 0xFFFF;
+        };
+        return same(a, b) && same(a + count - 16, b + count - 16);
+      }
+#endif
       return std::memcmp(a, b, count) == 0;
+    }
     return XmlLoad8(a) == XmlLoad8(b) && XmlLoad8(a + count - 8) == XmlLoad8(b + count - 8);
   }
   if (count >= 4)

@@ -149,13 +149,10 @@ size_t UntilWhiteSpace(const char* text, size_t length) {
   return n;
 }
 
-bool SameBytes(const char* a, size_t aLength, const char* b, size_t bLength) {
-  return aLength == bLength && XmlSameBytes(a, b, aLength);
-}
-
 // The table row to which exactly this document prefix was bound by the
 // first `boundRows` bindings, or -1.
-int FindBoundRowAsOf(const XmlScanner& s, const char* prefix, size_t length, uint8_t boundRows) {
+TLMPU_XML_INLINE int FindBoundRowAsOf(const XmlScanner& s, const char* prefix, size_t length,
+                                      uint8_t boundRows) {
   if (boundRows == 0)
     return -1;
   for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
@@ -177,7 +174,11 @@ int FindBoundRow(const XmlScanner& s, const char* prefix, size_t length) {
 void BindPrefix(XmlScanner& s, const char* prefix, uint32_t prefixLength, const char* uri,
                 uint32_t uriLength) {
   for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
-    if (SameBytes(XmlNamespaceTable[row].uri, XmlNamespaceTable[row].uriLength, uri, uriLength)) {
+    // The table's URIs differ in their last bytes: those are compared first.
+    const XmlNamespaceRow& r = XmlNamespaceTable[row];
+    if (r.uriLength == uriLength &&
+        (uriLength < 8 || XmlLoad8(r.uri + uriLength - 8) == XmlLoad8(uri + uriLength - 8)) &&
+        XmlSameBytes(r.uri, uri, uriLength)) {
       if (s.bindings[row].prefix == nullptr) {
         s.bindings[row] = {prefix, prefixLength};
         s.boundAs[row] = ++s.boundRows;
@@ -562,7 +563,7 @@ constexpr XmlPlainNameStops kPlainNameStops;
 // Index of the first "<" in [from, end), or `end`. The gaps between tags are
 // mostly a line break and an indentation: the first words are looked at
 // here, a longer text is left to the library.
-uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
+TLMPU_XML_INLINE uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
   auto lessThan = [](const char* block) { return XmlBlockEqualTo(block, '<'); };
   if (XmlScanBlocks<4>(d, &from, end, lessThan))
     return from;
@@ -635,11 +636,19 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
       const uint32_t nameEnd = PlainNameEnd(d, nameAt + 1, n);
       if (nameEnd < n && d[nameEnd] == '>') {
         uint32_t nameLength = nameEnd - nameAt;
+        // A leaf ("<name>text</name>") is passed over whole: pushed and
+        // popped again it would leave everything as it found it.
+        uint32_t next = NextLessThan(d, nameEnd + 1, n);
+        if (next < n && n - next > nameLength + 2 && d[next + 1] == '/' &&
+            d[next + 2 + nameLength] == '>' && XmlSameBytes(d + next + 2, d + nameAt, nameLength)) {
+          at = next + 3 + nameLength;
+          continue;
+        }
         if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, nameLength, nameLength,
                                            kXmlRowNotLookedUp, s.boundRows})) {
           return XML_ERR_NO_MEMORY;
         }
-        at = nameEnd + 1;
+        at = next < n ? next : nameEnd + 1;  // the "<" found is where the loop goes on
         continue;
       }
       // White space after the name: attributes, read as the general steps
