@@ -601,6 +601,42 @@ TLMPU_XML_INLINE uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t en
   return i;
 }
 
+// Whether the tag text from `at` (not white space) to `close` (its ">", not
+// after a "/") is one ordinary attribute written the common way, name="value",
+// within sixteen bytes, and nothing after it that the attribute reader would
+// refuse. Where no record agrees, the reader would then do nothing and accept
+// it; false leaves the tag to the reader.
+bool IsPlainShortAttribute(const XmlScanner& s, uint32_t at, uint32_t close) {
+  if constexpr (!kXmlHasBlocks) {
+    return false;
+  } else {
+    const char* d = s.document;
+    const uint32_t span = close - at;
+    if (span > 16 || s.length - at < 16)
+      return false;
+    if (span >= 6 && XmlSameBytes(d + at, "xmlns:", 6))
+      return false;
+    const uint32_t inTag = span == 16 ? 0xFFFFu : (1u << span) - 1;
+    const uint32_t equals = XmlBlockEqualTo(d + at, '=') & inTag;
+    if (equals == 0)
+      return false;
+    const uint32_t eq = static_cast<uint32_t>(std::countr_zero(equals));
+    // A name before the "=" (d[at] is not white space), the quote right after.
+    if (eq == 0 || eq + 1 >= span || d[at + eq + 1] != '"')
+      return false;
+    const uint32_t quotes = XmlBlockEqualTo(d + at, '"') & inTag & ~((2u << (eq + 1)) - 1);
+    if (quotes == 0)
+      return false;
+    const uint32_t after = at + static_cast<uint32_t>(std::countr_zero(quotes)) + 1;
+    if (d[after] == '>')
+      return true;
+    if (!IsWhiteSpace(d[after]))
+      return false;
+    const uint32_t next = SkipWhiteSpace(d, after, close);
+    return next == close || d[next] != '/';
+  }
+}
+
 // A subtree no record looks into (the matcher's run is empty), in one loop
 // from the gap at `*p`: text is not looked at (it can be no answer), and the
 // tags such subtrees are mostly made of are taken without the general steps
@@ -661,7 +697,7 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
           return XML_ERR_NO_MEMORY;
         }
         uint32_t attributes = SkipWhiteSpace(d, nameEnd, close);
-        if (attributes < close) {
+        if (attributes < close && !IsPlainShortAttribute(s, attributes, close)) {
           int32_t result = ReadAttributes(s, attributes, close);
           if (result != XML_OK)
             return result;
