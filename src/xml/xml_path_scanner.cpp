@@ -478,9 +478,11 @@ int32_t CloseElement(XmlScanner& s, uint32_t at, uint32_t* p) {
         XmlSameBytes(d + nameAt, d + top.nameAt, top.nameLength)) {
       *p = nameAt + top.nameLength;
       MarkEmpty(s, XML_PATH_EMPTY_END_TAG, at);
-      // With no prefix bound since the start tag, the same bytes mean the
-      // same name in the path.
-      if (top.boundRows == s.boundRows)
+      // With no prefix bound since the start tag, or with none in the name
+      // (the root's, which declares them), the same bytes mean the same name
+      // in the path.
+      if (top.boundRows == s.boundRows ||
+          (top.row != kXmlRowNotLookedUp && top.colon == top.nameLength))
         return FinishPop(s, nameAt, top.nameLength);
       return PopElement(s, nameAt, top.nameLength);
     }
