@@ -12,6 +12,18 @@
 #include <emmintrin.h>
 #endif
 
+// The scanner's small steps run for every tag, where a call would cost as
+// much as the step; the compiler is told to inline them wherever they stand.
+// The loops that take many tags in a row are kept out of line, each with
+// the registers to itself.
+#if defined(__GNUC__)
+#define TLMPU_XML_INLINE inline __attribute__((always_inline))
+#define TLMPU_XML_OUTLINE __attribute__((noinline))
+#else
+#define TLMPU_XML_INLINE inline
+#define TLMPU_XML_OUTLINE
+#endif
+
 namespace tlmpu {
 
 inline uint64_t XmlLoad8(const char* at) {
@@ -31,8 +43,20 @@ inline uint32_t XmlLoad4(const char* at) {
 // overlap in the middle.
 inline bool XmlSameBytes(const char* a, const char* b, size_t count) {
   if (count >= 8) {
-    if (count > 16)
+    if (count > 16) {
+#if defined(__SSE2__)
+      // Long prefixed names ("tijn:NumberOfBytes"): two blocks that overlap.
+      if (count <= 32) {
+        auto same = [](const char* x, const char* y) {
+          __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+          return _mm_movemask_epi8(_mm_cmpeq_epi8(u, v)) == 0xFFFF;
+        };
+        return same(a, b) && same(a + count - 16, b + count - 16);
+      }
+#endif
       return std::memcmp(a, b, count) == 0;
+    }
     return XmlLoad8(a) == XmlLoad8(b) && XmlLoad8(a + count - 8) == XmlLoad8(b + count - 8);
   }
   if (count >= 4)

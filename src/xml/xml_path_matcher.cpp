@@ -1,6 +1,7 @@
 #include "xml/xml_path_matcher.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/heap_block.h"
@@ -12,6 +13,15 @@ namespace {
 uint32_t SharedLength(const XmlMatchEntry& a, const XmlMatchEntry& b) {
   uint32_t common = a.pathLength < b.pathLength ? a.pathLength : b.pathLength;
   uint32_t i = 0;
+#if defined(__SSE2__)
+  // The records' paths share long beginnings ("cmd/ivec:contents/...").
+  for (; common - i >= 16; i += 16) {
+    uint32_t same = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(XmlLoad16(a.path + i), XmlLoad16(b.path + i))));
+    if (same != 0xFFFFu)
+      return i + static_cast<uint32_t>(std::countr_zero(~same));
+  }
+#endif
   for (; common - i >= 8; i += 8) {
     uint64_t differ = XmlLoad8(a.path + i) ^ XmlLoad8(b.path + i);
     if (differ != 0)

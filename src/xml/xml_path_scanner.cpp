@@ -60,7 +60,7 @@ uint64_t NameStopCandidates(uint64_t word) {
 
 // Index of the first byte of kNameStops in [from, end), or `end`. Names
 // are short but many; eight bytes are looked at in one step.
-uint32_t NextNameStop(const char* d, uint32_t from, uint32_t end) {
+TLMPU_XML_INLINE uint32_t NextNameStop(const char* d, uint32_t from, uint32_t end) {
   if (XmlScanBlocks(d, &from, end, XmlBlockStartNameStops))
     return from;
   while (end - from >= 8) {
@@ -82,15 +82,28 @@ bool IsAsciiLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Index of the first `c` in [from, end), or `end`.
-uint32_t FindByte(const char* bytes, uint32_t from, uint32_t end, char c) {
+// Index of the first `c` in [from, end), or `end`. The bytes up to
+// `readable` (at least `end`; the document's end) may be loaded, so a short
+// range such as an attribute's is looked at in one block.
+TLMPU_XML_INLINE uint32_t FindByte(const char* bytes, uint32_t from, uint32_t end, char c,
+                                   uint32_t readable = 0) {
   if (from >= end)
     return end;
-  // Most searches end within a few bytes (a tag's ">", a quote), where the
-  // library call would cost more than the looking.
-  auto equal = [c](const char* block) { return XmlBlockEqualTo(block, c); };
-  if (XmlScanBlocks<1>(bytes, &from, end, equal))
-    return from;
+  // Most searches end within a few blocks (a tag's ">", a quote, a
+  // namespace URI), where the library call would cost more than the looking.
+  if constexpr (kXmlHasBlocks) {
+    if (readable < end)
+      readable = end;
+    for (int blocks = 0; blocks < 4 && readable - from >= 16; ++blocks, from += 16) {
+      uint32_t hits = XmlBlockEqualTo(bytes + from, c);
+      if (end - from < 16)
+        hits &= (1u << (end - from)) - 1;
+      if (hits != 0)
+        return from + static_cast<uint32_t>(std::countr_zero(hits));
+      if (end - from <= 16)
+        return end;
+    }
+  }
   const void* hit = std::memchr(bytes + from, c, end - from);
   return hit == nullptr ? end : static_cast<uint32_t>(static_cast<const char*>(hit) - bytes);
 }
@@ -110,7 +123,7 @@ uint32_t FindBytes(const char* bytes, uint32_t from, uint32_t end, const char* n
 
 // The line breaks and indentation between tags, eight bytes at a step: only
 // the bytes that are not a blank are looked at one by one.
-uint32_t SkipWhiteSpace(const char* bytes, uint32_t from, uint32_t end) {
+TLMPU_XML_INLINE uint32_t SkipWhiteSpace(const char* bytes, uint32_t from, uint32_t end) {
   if (XmlScanBlocks(bytes, &from, end, XmlBlockNotWhiteSpace))
     return from;
   while (end - from >= 8) {
@@ -136,13 +149,10 @@ size_t UntilWhiteSpace(const char* text, size_t length) {
   return n;
 }
 
-bool SameBytes(const char* a, size_t aLength, const char* b, size_t bLength) {
-  return aLength == bLength && XmlSameBytes(a, b, aLength);
-}
-
 // The table row to which exactly this document prefix was bound by the
 // first `boundRows` bindings, or -1.
-int FindBoundRowAsOf(const XmlScanner& s, const char* prefix, size_t length, uint8_t boundRows) {
+TLMPU_XML_INLINE int FindBoundRowAsOf(const XmlScanner& s, const char* prefix, size_t length,
+                                      uint8_t boundRows) {
   if (boundRows == 0)
     return -1;
   for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
@@ -164,7 +174,11 @@ int FindBoundRow(const XmlScanner& s, const char* prefix, size_t length) {
 void BindPrefix(XmlScanner& s, const char* prefix, uint32_t prefixLength, const char* uri,
                 uint32_t uriLength) {
   for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
-    if (SameBytes(XmlNamespaceTable[row].uri, XmlNamespaceTable[row].uriLength, uri, uriLength)) {
+    // The table's URIs differ in their last bytes: those are compared first.
+    const XmlNamespaceRow& r = XmlNamespaceTable[row];
+    if (r.uriLength == uriLength &&
+        (uriLength < 8 || XmlLoad8(r.uri + uriLength - 8) == XmlLoad8(uri + uriLength - 8)) &&
+        XmlSameBytes(r.uri, uri, uriLength)) {
       if (s.bindings[row].prefix == nullptr) {
         s.bindings[row] = {prefix, prefixLength};
         s.boundAs[row] = ++s.boundRows;
@@ -178,7 +192,8 @@ void BindPrefix(XmlScanner& s, const char* prefix, uint32_t prefixLength, const 
 // (the name's first ':', or `length` for none) rewritten to the table prefix
 // when bound. Gives the row used, or -1; kXmlRowNotLookedUp when no record
 // agrees, for then the path is not followed and the prefix is not looked up.
-int AppendName(XmlScanner& s, char separator, const char* name, size_t length, size_t colon) {
+TLMPU_XML_INLINE int AppendName(XmlScanner& s, char separator, const char* name, size_t length,
+                                size_t colon) {
   if (!XmlMatcherAnyAgrees(&s.matcher))
     return kXmlRowNotLookedUp;
   int row = colon < length ? FindBoundRow(s, name, colon) : -1;
@@ -207,7 +222,7 @@ size_t ColonIn(const char* name, size_t length) {
 }
 
 // Appends separator and a name of an attribute part.
-void AppendPart(XmlScanner& s, char separator, const char* name, size_t length) {
+TLMPU_XML_INLINE void AppendPart(XmlScanner& s, char separator, const char* name, size_t length) {
   if (!XmlMatcherAnyAgrees(&s.matcher))
     return;
   AppendName(s, separator, name, length, ColonIn(name, length));
@@ -243,7 +258,8 @@ int32_t MarkEmpty(XmlScanner& s, int32_t status, uint32_t offset) {
 
 // Opens an element's component: "/" and its name, the prefix rewritten when
 // bound. The root's name goes in as it stands, without separator.
-int32_t PushElement(XmlScanner& s, uint32_t nameAt, uint32_t length, uint32_t colon) {
+TLMPU_XML_INLINE int32_t PushElement(XmlScanner& s, uint32_t nameAt, uint32_t length,
+                                     uint32_t colon) {
   const char* name = s.document + nameAt;
   XmlOpenElement element = {s.matcher.now, nameAt, length, colon, -1, s.boundRows};
   if (s.open.depth == 0 && (length < 3 || std::memcmp(name, "cmd", 3) != 0))
@@ -357,16 +373,16 @@ int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
     // d[at + 6] is at most the tag's last byte, so it is in the document.
     if (declaresNamespace && IsWhiteSpace(d[at + 6]))
       return XML_ERR_NAMESPACE;
-    uint32_t equals = FindByte(d, at, textEnd, '=');
+    uint32_t equals = FindByte(d, at, textEnd, '=', s.length);
     if (equals == textEnd)
       return XML_ERR_ATTRIBUTE;
     // The quote mostly follows the "=" at once.
     uint32_t open = equals + 1 < textEnd && d[equals + 1] == '"'
                         ? equals + 1
-                        : FindByte(d, equals + 1, textEnd, '"');
+                        : FindByte(d, equals + 1, textEnd, '"', s.length);
     if (open == textEnd)
       return XML_ERR_ATTRIBUTE;
-    uint32_t close = FindByte(d, open + 1, textEnd, '"');
+    uint32_t close = FindByte(d, open + 1, textEnd, '"', s.length);
     if (close == textEnd)
       return XML_ERR_ATTRIBUTE;
     // close < textEnd, and the tag text is followed by "/>" or ">", so the
@@ -462,9 +478,11 @@ int32_t CloseElement(XmlScanner& s, uint32_t at, uint32_t* p) {
         XmlSameBytes(d + nameAt, d + top.nameAt, top.nameLength)) {
       *p = nameAt + top.nameLength;
       MarkEmpty(s, XML_PATH_EMPTY_END_TAG, at);
-      // With no prefix bound since the start tag, the same bytes mean the
-      // same name in the path.
-      if (top.boundRows == s.boundRows)
+      // With no prefix bound since the start tag, or with none in the name
+      // (the root's, which declares them), the same bytes mean the same name
+      // in the path.
+      if (top.boundRows == s.boundRows ||
+          (top.row != kXmlRowNotLookedUp && top.colon == top.nameLength))
         return FinishPop(s, nameAt, top.nameLength);
       return PopElement(s, nameAt, top.nameLength);
     }
@@ -547,7 +565,7 @@ constexpr XmlPlainNameStops kPlainNameStops;
 // Index of the first "<" in [from, end), or `end`. The gaps between tags are
 // mostly a line break and an indentation: the first words are looked at
 // here, a longer text is left to the library.
-uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
+TLMPU_XML_INLINE uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
   auto lessThan = [](const char* block) { return XmlBlockEqualTo(block, '<'); };
   if (XmlScanBlocks<4>(d, &from, end, lessThan))
     return from;
@@ -568,7 +586,7 @@ uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
 
 // End of a plain name from its first byte at `from`: the first byte of
 // kPlainNameStops, or `end`.
-uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
+TLMPU_XML_INLINE uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
   uint32_t i = from;
   if (XmlScanBlocks(d, &i, end, XmlBlockNameStops))
     return i;
@@ -585,6 +603,42 @@ uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
   return i;
 }
 
+// Whether the tag text from `at` (not white space) to `close` (its ">", not
+// after a "/") is one ordinary attribute written the common way, name="value",
+// within sixteen bytes, and nothing after it that the attribute reader would
+// refuse. Where no record agrees, the reader would then do nothing and accept
+// it; false leaves the tag to the reader.
+bool IsPlainShortAttribute(const XmlScanner& s, uint32_t at, uint32_t close) {
+  if constexpr (!kXmlHasBlocks) {
+    return false;
+  } else {
+    const char* d = s.document;
+    const uint32_t span = close - at;
+    if (span > 16 || s.length - at < 16)
+      return false;
+    if (span >= 6 && XmlSameBytes(d + at, "xmlns:", 6))
+      return false;
+    const uint32_t inTag = span == 16 ? 0xFFFFu : (1u << span) - 1;
+    const uint32_t equals = XmlBlockEqualTo(d + at, '=') & inTag;
+    if (equals == 0)
+      return false;
+    const uint32_t eq = static_cast<uint32_t>(std::countr_zero(equals));
+    // A name before the "=" (d[at] is not white space), the quote right after.
+    if (eq == 0 || eq + 1 >= span || d[at + eq + 1] != '"')
+      return false;
+    const uint32_t quotes = XmlBlockEqualTo(d + at, '"') & inTag & ~((2u << (eq + 1)) - 1);
+    if (quotes == 0)
+      return false;
+    const uint32_t after = at + static_cast<uint32_t>(std::countr_zero(quotes)) + 1;
+    if (d[after] == '>')
+      return true;
+    if (!IsWhiteSpace(d[after]))
+      return false;
+    const uint32_t next = SkipWhiteSpace(d, after, close);
+    return next == close || d[next] != '/';
+  }
+}
+
 // A subtree no record looks into (the matcher's run is empty), in one loop
 // from the gap at `*p`: text is not looked at (it can be no answer), and the
 // tags such subtrees are mostly made of are taken without the general steps
@@ -593,7 +647,7 @@ uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
 // XML_ERR_NO_MEMORY or XML_OK with `*p` on the gap before the first markup it
 // leaves to the general steps (other markup, a record agreeing again after an
 // end tag, the document's end).
-int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
+TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
   const char* d = s.document;
   const uint32_t n = s.length;
   uint32_t at = *p;
@@ -620,11 +674,19 @@ int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
       const uint32_t nameEnd = PlainNameEnd(d, nameAt + 1, n);
       if (nameEnd < n && d[nameEnd] == '>') {
         uint32_t nameLength = nameEnd - nameAt;
+        // A leaf ("<name>text</name>") is passed over whole: pushed and
+        // popped again it would leave everything as it found it.
+        uint32_t next = NextLessThan(d, nameEnd + 1, n);
+        if (next < n && n - next > nameLength + 2 && d[next + 1] == '/' &&
+            d[next + 2 + nameLength] == '>' && XmlSameBytes(d + next + 2, d + nameAt, nameLength)) {
+          at = next + 3 + nameLength;
+          continue;
+        }
         if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, nameLength, nameLength,
                                            kXmlRowNotLookedUp, s.boundRows})) {
           return XML_ERR_NO_MEMORY;
         }
-        at = nameEnd + 1;
+        at = next < n ? next : nameEnd + 1;  // the "<" found is where the loop goes on
         continue;
       }
       // White space after the name: attributes, read as the general steps
@@ -637,7 +699,7 @@ int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
           return XML_ERR_NO_MEMORY;
         }
         uint32_t attributes = SkipWhiteSpace(d, nameEnd, close);
-        if (attributes < close) {
+        if (attributes < close && !IsPlainShortAttribute(s, attributes, close)) {
           int32_t result = ReadAttributes(s, attributes, close);
           if (result != XML_OK)
             return result;
@@ -647,6 +709,64 @@ int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
       }
     }
     break;
+  }
+  *p = at;
+  return XML_OK;
+}
+
+// Elements on a record's way written the common way, in one loop from the gap
+// at `*p`: text, a start tag that is a bare name ("<name>") and the end tag of
+// the open element written as its start tag was, each taken as the general
+// steps take it but without their dispatch and their checks for what these
+// tags cannot hold. Gives XML_ERR_NO_MEMORY or XML_OK with `*p` on the gap
+// before the first markup it leaves to the general steps (other markup, a
+// subtree no record looks into, the document's end).
+TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
+  const char* d = s.document;
+  const uint32_t n = s.length;
+  uint32_t at = *p;
+  while (XmlMatcherAnyAgrees(&s.matcher)) {
+    uint32_t gapEnd = SkipWhiteSpace(d, at, n);
+    if (gapEnd == n)
+      break;
+    uint32_t lessThan = gapEnd;
+    if (d[gapEnd] != '<') {
+      lessThan = FindByte(d, gapEnd, n, '<');
+      if (lessThan == n)
+        break;  // the general steps refuse it
+      uint32_t textEnd = lessThan;
+      while (IsWhiteSpace(d[textEnd - 1]))  // the text's first byte is none
+        --textEnd;
+      RecordText(s, gapEnd, textEnd - gapEnd);
+    }
+    at = lessThan;
+    char kind = lessThan + 1 < n ? d[lessThan + 1] : 0;
+    if (kind == '/') {
+      const XmlOpenElement& top = XmlOpenElementsTop(&s.open);
+      const uint32_t nameAt = lessThan + 2;
+      if (s.open.depth < 2 || top.boundRows != s.boundRows || n - nameAt <= top.nameLength ||
+          d[nameAt + top.nameLength] != '>' ||
+          !XmlSameBytes(d + nameAt, d + top.nameAt, top.nameLength)) {
+        break;
+      }
+      MarkEmpty(s, XML_PATH_EMPTY_END_TAG, lessThan);
+      XmlMatcherRestore(&s.matcher, top.cut);
+      --s.open.depth;
+      at = nameAt + top.nameLength + 1;
+      continue;
+    }
+    if (!IsAsciiLetter(kind))
+      break;
+    const uint32_t nameAt = lessThan + 1;
+    const uint32_t nameEnd = PlainNameEnd(d, nameAt + 1, n);
+    if (nameEnd == n || d[nameEnd] != '>')
+      break;
+    const uint32_t nameLength = nameEnd - nameAt;
+    const uint32_t colon = static_cast<uint32_t>(ColonIn(d + nameAt, nameLength));
+    int32_t result = PushElement(s, nameAt, nameLength, colon);
+    if (result != XML_OK)
+      return result;
+    at = nameEnd + 1;
   }
   *p = at;
   return XML_OK;
@@ -666,8 +786,9 @@ int32_t Scan(XmlScanner& s) {
 
   // Reaching the end before "</cmd>" is no error: the answers stand.
   for (uint32_t p = 0; p < n; ++p) {
-    if (s.open.depth > 0 && !XmlMatcherAnyAgrees(&s.matcher)) {
-      int32_t result = SkimUnwatchedSubtree(s, &p);
+    if (s.open.depth > 0) {
+      int32_t result = XmlMatcherAnyAgrees(&s.matcher) ? FollowWatchedElements(s, &p)
+                                                       : SkimUnwatchedSubtree(s, &p);
       if (result != XML_OK)
         return result;
       if (p == n)
