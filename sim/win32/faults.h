@@ -23,7 +23,7 @@
 // ResetMachine disarms everything and sets the counts back to 0.
 //
 // Entry points that cannot fail on Windows (Sleep, GetTickCount,
-// GetLastError, SetLastError, CharUpperA, lstrcmpA) have no switch. The
+// GetLastError, SetLastError, CharUpperA, lstrcmpA, GetACP) have no switch. The
 // peers' entry points are on it too, under "monitor <call>" (the port
 // monitors' slot functions, such as "monitor WritePort") and "network
 // <entry>" (the network port library's, such as "network readPort"), with

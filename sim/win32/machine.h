@@ -35,6 +35,15 @@ void ResetMachine();
 // A failing query: FailEveryCall("GetVersionExA") (ERROR_INVALID_PARAMETER).
 void SetVersion(uint32_t major, uint32_t minor, uint32_t platformId, uint32_t build = 2600);
 
+// ---- ANSI code page (text.cpp: MultiByteToWideChar, CharUpperA, GetACP; the
+// spooler's 8-bit calls and its printer names follow it)
+// Windows-1252 (Western European) after a reset, or Windows-1251
+// (Cyrillic). False, and the page unchanged, for any other.
+inline constexpr uint32_t kCodePageWindows1252 = 1252;
+inline constexpr uint32_t kCodePageWindows1251 = 1251;
+bool SetAnsiCodePage(uint32_t codePage);
+uint32_t AnsiCodePage();
+
 // ---- virtual clock (clock.cpp: Sleep, GetTickCount; timers.cpp runs what
 // is scheduled on it; events.cpp and overlapped_io.cpp wait on it)
 // Milliseconds a GetTickCount call costs: the clock moves on that much after

@@ -36,11 +36,14 @@ bool CallLogEnabled();
 
 std::string HexValue(uintptr_t value);
 
-// The machine's ANSI code page, Windows-1252 (text.cpp), for every part that
-// converts 8-bit text: a byte as its UTF-16 unit, and a UTF-16 unit as its
-// byte (nullopt when the code page has no byte for it).
+// The machine's ANSI code page (text.cpp, SetAnsiCodePage), for every part
+// that converts 8-bit text: a byte as its UTF-16 unit, and a UTF-16 unit as
+// its byte (nullopt when the code page has no byte for it).
 char16_t WideFromAnsiByte(unsigned char byte);
 std::optional<char> AnsiByteFromWide(char16_t unit);
+// The capital of a small letter when the code page holds both, as CharUpperA
+// folds it; any other character as it is.
+char16_t UpperInAnsiCodePage(char16_t c);
 
 // Whether the machine runs a system of the 95/98/Me family (version.cpp),
 // where most wide-character calls are stubs that fail with

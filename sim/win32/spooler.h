@@ -4,7 +4,7 @@
 //
 // Texts are given here in UTF-8. The spooler keeps them as UTF-16, as the
 // NT spooler does; the 8-bit calls see them in the ANSI code page of the
-// simulated machine (Windows-1252, as MultiByteToWideChar), with '?' for a
+// simulated machine (SetAnsiCodePage, as MultiByteToWideChar), with '?' for a
 // character it cannot hold, and 8-bit names passed in are read in that code
 // page too. On the 95/98/Me family the spooler has 8-bit calls only:
 // OpenPrinterW fails there with ERROR_CALL_NOT_IMPLEMENTED.

@@ -9,24 +9,6 @@ namespace winsim {
 namespace {
 ResetHook resetSpooler([] { Spooler() = SpoolerState(); });
 
-// The letters of the ANSI code page fold alike, as CharUpperA folds them:
-// ASCII, the Latin-1 letters, s and z with caron, oe and y with diaeresis.
-// Other characters stay as they are.
-char16_t FoldCharacter(char16_t c) {
-  if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-    return static_cast<char16_t>(c - 32);
-  switch (c) {
-    case 0x0161:  // š
-    case 0x0153:  // œ
-    case 0x017E:  // ž
-      return static_cast<char16_t>(c - 1);
-    case 0x00FF:  // ÿ
-      return 0x0178;
-    default:
-      return c;
-  }
-}
-
 StoredPrinter Store(const SpoolerPrinter& printer) {
   StoredPrinter stored;
   stored.name = WideFromUtf8(printer.name);
@@ -118,7 +100,7 @@ std::string Utf8FromWide(const std::u16string& text) {
 std::u16string FoldPrinterName(const std::u16string& name) {
   std::u16string folded = name;
   for (char16_t& c : folded)
-    c = FoldCharacter(c);
+    c = UpperInAnsiCodePage(c);  // as CharUpperA folds the letters of the code page
   return folded;
 }
 

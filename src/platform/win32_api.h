@@ -33,6 +33,7 @@ DWORD WINAPI GetTickCount(void);
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textBytes, LPWSTR wide,
                                int wideChars);
 LPSTR WINAPI CharUpperA(LPSTR text);
+UINT WINAPI GetACP(void);
 int WINAPI lstrcmpA(LPCSTR a, LPCSTR b);
 
 // Kernel objects.

@@ -42,7 +42,7 @@ TEST_F(FaultSwitchTest, TheNthCallFailsOnceWithTheDocumentedError) {
 
 TEST_F(FaultSwitchTest, OnlyEntryPointsThatCanFailHaveASwitch) {
   for (const char* entry : {"Sleep", "GetTickCount", "GetLastError", "SetLastError", "CharUpperA",
-                            "lstrcmpA", "NoSuchCall"}) {
+                            "lstrcmpA", "GetACP", "NoSuchCall"}) {
     SCOPED_TRACE(entry);
     EXPECT_FALSE(winsim::FailNthCall(entry, 1));
     EXPECT_FALSE(winsim::DocumentedError(entry).has_value());

@@ -120,6 +120,51 @@ TEST_F(MachineTest, WindowsRulesOutsideWhatTheLibraryDoes) {
   ExpectNothingLeftBehind();
 }
 
+// Each ANSI code page the machine can have converts bytes by its own table
+// and upper-cases its own letters; a reset brings back Windows-1252.
+TEST_F(MachineTest, TheAnsiCodePageConvertsAndFoldsItsOwnLetters) {
+  struct Case {
+    uint32_t codePage;
+    const char* text;
+    std::vector<WCHAR> wide;  // with the terminating zero
+    const char* upper;
+  };
+  const Case cases[] = {
+      {1252,
+       "a\x80\x81\x9a\xe9\xff\xf7\xb5",
+       {'a', 0x20AC, 0x0081, 0x0161, 0x00E9, 0x00FF, 0x00F7, 0x00B5, 0},
+       "A\x80\x81\x8a\xc9\x9f\xf7\xb5"},
+      // д ђ ѓ ґ ї, unassigned 0x98, the euro sign, № and µ (no capital in the page).
+      {1251,
+       "a\xe4\x90\x83\xb4\xbf\x98\x88\xb9\xb5",
+       {'a', 0x0434, 0x0452, 0x0453, 0x0491, 0x0457, 0x0098, 0x20AC, 0x2116, 0x00B5, 0},
+       "A\xc4\x80\x81\xa5\xaf\x98\x88\xb9\xb5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    ASSERT_TRUE(winsim::SetAnsiCodePage(c.codePage));
+    EXPECT_EQ(GetACP(), c.codePage);
+    std::vector<WCHAR> wide(c.wide.size());
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, c.text, -1, wide.data(),
+                                  static_cast<int>(wide.size())),
+              static_cast<int>(c.wide.size()));
+    EXPECT_EQ(wide, c.wide);
+    std::string text = c.text;
+    EXPECT_STREQ(CharUpperA(text.data()), c.upper);
+  }
+  // A page asked for by number converts in it whatever the machine's is.
+  WCHAR euro[2] = {};
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "\x80", -1, euro, 2), 2);
+  EXPECT_EQ(euro[0], 0x20AC);
+  EXPECT_EQ(MultiByteToWideChar(437, 0, "\x80", -1, euro, 2), 0) << "a page the machine lacks";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  EXPECT_FALSE(winsim::SetAnsiCodePage(1250));
+  EXPECT_EQ(GetACP(), 1251u) << "a refused page leaves the machine's as it was";
+  winsim::ResetMachine();
+  EXPECT_EQ(GetACP(), 1252u);
+}
+
 TEST_F(MachineTest, EventWaitsRunOnTheVirtualClock) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   uint64_t start = winsim::Now();

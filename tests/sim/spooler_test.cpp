@@ -44,6 +44,35 @@ class SpoolerTest : public SimMachineTest {
     EXPECT_EQ(again, needed);
     return block;
   }
+
+  // What the 8-bit calls give: the name and comment of the printer opened as
+  // `name`, and the description of the spooler's only port.
+  struct EightBitText {
+    std::string name, comment, portDescription;
+  };
+  EightBitText ReadEightBit(const char* name) {
+    EightBitText text;
+    HANDLE handle = Open(name);
+    if (handle == nullptr)
+      return text;
+    std::vector<BYTE> block = Fetch(handle);
+    PRINTER_INFO_2A info;
+    std::memcpy(&info, block.data(), sizeof info);
+    text.name = info.pPrinterName;
+    text.comment = info.pComment;
+    EXPECT_TRUE(ClosePrinter(handle));
+
+    DWORD needed = 0, returned = 0;
+    EXPECT_FALSE(EnumPortsA(nullptr, 2, nullptr, 0, &needed, &returned));
+    std::vector<BYTE> ports(needed);
+    EXPECT_TRUE(EnumPortsA(nullptr, 2, ports.data(), needed, &needed, &returned));
+    EXPECT_EQ(returned, 1u);
+    PORT_INFO_2A port;
+    std::memcpy(&port, ports.data(), sizeof port);
+    text.portDescription = port.pDescription;
+    EXPECT_EQ(winsim::OpenPrinterHandles(), 0u);
+    return text;
+  }
 };
 
 TEST_F(SpoolerTest, LevelTwoBlockHoldsTheRecordThenItsStrings) {
@@ -122,7 +151,7 @@ TEST_F(SpoolerTest, NamesAreFoundWithoutRegardToCaseInBothCallsAndTheCodePage) {
   EXPECT_EQ(winsim::OpenPrinterHandles(), 0u);
 }
 
-// 8-bit text is in Windows-1252, as MultiByteToWideChar reads it: its own
+// 8-bit text is in Windows-1252 (the default), as MultiByteToWideChar reads it: its own
 // letters and signs in 0x80-0x9F, letters of either case found alike, '?'
 // for what it cannot hold (U+0080 among them).
 TEST_F(SpoolerTest, EightBitTextIsInTheMachinesCodePage) {
@@ -133,24 +162,28 @@ TEST_F(SpoolerTest, EightBitTextIsInTheMachinesCodePage) {
   winsim::AddSpoolerPrinter(printer);
   winsim::AddSpoolerPort({"COM1:", "Local Port", "Port \xE2\x80\x94 serial"});  // an em dash
 
-  HANDLE handle = Open("CAF\xC9 \x80 \x9A\x8C");  // upper é, lower š, upper œ
-  ASSERT_NE(handle, nullptr);
-  std::vector<BYTE> block = Fetch(handle);
-  PRINTER_INFO_2A info;
-  std::memcpy(&info, block.data(), sizeof info);
-  EXPECT_STREQ(info.pPrinterName, "Caf\xE9 \x80 \x8A\x9C");
-  EXPECT_STREQ(info.pComment, "?");
-  EXPECT_TRUE(ClosePrinter(handle));
+  EightBitText text = ReadEightBit("CAF\xC9 \x80 \x9A\x8C");  // upper é, lower š, upper œ
+  EXPECT_EQ(text.name, "Caf\xE9 \x80 \x8A\x9C");
+  EXPECT_EQ(text.comment, "?");
+  EXPECT_EQ(text.portDescription, "Port \x97 serial");
+}
 
-  DWORD needed = 0, returned = 0;
-  ASSERT_FALSE(EnumPortsA(nullptr, 2, nullptr, 0, &needed, &returned));
-  std::vector<BYTE> ports(needed);
-  ASSERT_TRUE(EnumPortsA(nullptr, 2, ports.data(), needed, &needed, &returned));
-  ASSERT_EQ(returned, 1u);
-  PORT_INFO_2A port;
-  std::memcpy(&port, ports.data(), sizeof port);
-  EXPECT_STREQ(port.pDescription, "Port \x97 serial");
-  EXPECT_EQ(winsim::OpenPrinterHandles(), 0u);
+// Under Windows-1251 the 8-bit calls read and give Cyrillic, its letters of
+// either case are found alike, and a Latin-1 letter has no byte.
+TEST_F(SpoolerTest, EightBitTextFollowsACyrillicCodePage) {
+  ASSERT_TRUE(winsim::SetAnsiCodePage(winsim::kCodePageWindows1251));
+  SpoolerPrinter printer;
+  printer.name =
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBD\xD1\x82\xD0\xB5\xD1\x80 \xD0\x82";  // "Принтер Ђ"
+  printer.comment = "caf\xC3\xA9";                                          // "café"
+  printer.portName = "USB003";
+  winsim::AddSpoolerPrinter(printer);
+  winsim::AddSpoolerPort({"COM1:", "Local Port", "\xD0\x9F\xD0\xBE\xD1\x80\xD1\x82 \xE2\x84\x96"});
+
+  EightBitText text = ReadEightBit("\xEF\xD0\xC8\xCD\xD2\xC5\xD0 \x90");  // "пРИНТЕР ђ"
+  EXPECT_EQ(text.name, "\xCF\xF0\xE8\xED\xF2\xE5\xF0 \x80");
+  EXPECT_EQ(text.comment, "caf?");
+  EXPECT_EQ(text.portDescription, "\xCF\xEE\xF0\xF2 \xB9");  // "Порт №"
 }
 
 // The 95/98/Me family's spooler has 8-bit calls only: its OpenPrinterW is a

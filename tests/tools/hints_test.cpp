@@ -80,8 +80,8 @@ TEST(HintsTest, AFlagsHintFollowedAsGivenWorks) {
       {{"--machine", Windows2000Network(), "reset", "TLVKNP_LAB"}, "PU_ERR_UNSUPPORTED_PORT"},
       {{"--machine", Windows2000Network(), "info", "--printer", "Lab printer"},
        "PU_ERR_PRINTER_OFFLINE"},
-      {{"--machine", ExamplesDirectory() + "/misbehaving.json", "info", "--printer",
-        "Pelmo5 without bidi"},
+      {{"--machine", ExamplesDirectory() + "/misbehaving.json", "status", "--printer",
+        "Pelmo5 without bidi", "MID"},
        "PU_ERR_BIDI_DISABLED"},
       {{"info", "TLVKNP_OFFICE", "--flags", "none"}, "PU_ERR_UNSUPPORTED_PORT"},
   };

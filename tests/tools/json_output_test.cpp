@@ -45,7 +45,7 @@ TEST(JsonOutputTest, EveryDocumentFollowsTheSchema) {
       {{"ports"}, 0},
       {{"info", "USB001"}, 0},
       {{"info", "--printer", "Talvo Zarni560"}, 0},
-      {{"--machine", ExamplesDirectory() + "/misbehaving.json", "info", "USB003"}, 0},
+      {{"--machine", ExamplesDirectory() + "/misbehaving.json", "info", "USB003"}, 1},
       {{"status", "USB002", "INK"}, 0},
       {{"watch", "USB001", "--count", "2", "--every", "100", "--field", "MID"}, 0},
       {{"watch", "USB001", "--count", "2", "--every", "100", "--field", "NOPE"}, 1},

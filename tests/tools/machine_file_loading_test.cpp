@@ -59,6 +59,9 @@ TEST(MachineFileLoadingTest, EveryBadFileIsExit3WithTheFieldAndWhatWasExpected) 
        ZuzaPrinterWith(R"("protocol": ")" + longText + "\""),
        "printers[0].protocol: expected \"zuza\", \"ivec\" or \"none\", found \"" +
            std::string(39, 'a') + "...\""},
+      {"a code page the machine does not have",
+       R"({"machine": "tlmpu-machine 1", "codePage": 1250})",
+       "codePage: expected 1252 (Western European) or 1251 (Cyrillic), found 1250"},
       {"a NUL inside a network port name",
        R"({"machine": "tlmpu-machine 1", "printers": [{"port": "TLVKNP_A\u0000B", "deviceId": ""}]})",
        "printers[0].port: expected a port name: USB001 to USB127, TLVKNP_ and a name, USBPRN01 to "

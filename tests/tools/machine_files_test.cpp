@@ -45,6 +45,8 @@ TEST(MachineFilesTest, AMachineFileSetsWhatThePrinterAnswers) {
       "port": "USB017",
       "serialNumber": "ab12cd",
       "deviceId": {"MFG": "Talvo", "CMD": ["VKL", "PLI"], "MDL": "Pelmo3", "VER": "7.7"},
+      "protocol": "zuza",
+      "fields": {"MID": "PM3-17"},
       "portStatus": 56
     }]
   })");
@@ -52,6 +54,7 @@ TEST(MachineFilesTest, AMachineFileSetsWhatThePrinterAnswers) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   auto document = nlohmann::json::parse(result.out);
   EXPECT_EQ(document["deviceId"], "MFG:Talvo;CMD:VKL,PLI;MDL:Pelmo3;VER:7.7;");
+  EXPECT_EQ(document["manufacturerId"], "PM3-17");
   EXPECT_EQ(document["databaseFlags"], 4);
   EXPECT_EQ(document["serialNumber"], "AB12CD") << "the library upper-cases it";
   EXPECT_EQ(document["portStatus"]["byte"], 0x38);

@@ -30,7 +30,9 @@ std::string PrinterMachine(const std::string& name, const std::string& reply) {
   return WriteTempFile(name, R"({
     "machine": "tlmpu-machine 1",
     "printers": [{"port": "USB001", "deviceId": "MFG:Talvo;MDL:Quorl120;",
-                  "replies": [{"reply": ")" +
+                  "replies": [)" +
+                                 std::string(tlmpu_tool_test::kMidReplyRule) + R"(,
+                              {"reply": ")" +
                                  reply + R"(", "delayMs": 4000}]}]
   })");
 }

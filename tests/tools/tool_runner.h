@@ -77,6 +77,11 @@ size_t CountOf(const std::string& text, const std::string& what);
 // The directory of the example machine files.
 std::string ExamplesDirectory();
 
+// A scripted printer's reply rule that answers the ZUZA request for MID
+// (what `info` asks), so that `info` on it succeeds.
+inline constexpr const char* kMidReplyRule =
+    R"({"when": "MID;", "reply": {"hex": "00 0b 4d 49 44 3a 53 4c 4f 57 3b"}})";  // "MID:SLOW;"
+
 // Writes `text` to a new file in a temporary directory removed at exit.
 std::string WriteTempFile(const std::string& name, const std::string& text);
 

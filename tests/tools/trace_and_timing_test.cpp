@@ -56,7 +56,7 @@ TEST(TraceAndTimingTest, TraceShowsACancelledWriteAndAFailedControlRequest) {
   EXPECT_NE(write.err.find("PU_ERR_TIMEOUT (0x2007000B)"), std::string::npos) << write.err;
 
   ToolResult status = RunTool({"--fast", "--trace", "--machine", Misbehaving(), "info", "USB003"});
-  EXPECT_EQ(status.exitCode, 0) << status.err;
+  EXPECT_EQ(status.exitCode, 1) << status.err;
   EXPECT_NE(status.err.find("get port status (0x220030): failed with Win32 error 31"),
             std::string::npos)
       << status.err;

@@ -22,7 +22,8 @@ std::string SlowPrinterMachine() {
   return WriteTempFile("slow-printer.json", R"({
     "machine": "tlmpu-machine 1",
     "printers": [{"port": "USB001", "deviceId": "MFG:Talvo;MDL:Quorl120;",
-                  "replies": [{"reply": "done", "delayMs": 4000}]}]
+                  "replies": [)" + std::string(tlmpu_tool_test::kMidReplyRule) +
+                                                R"(, {"reply": "done", "delayMs": 4000}]}]
   })");
 }
 

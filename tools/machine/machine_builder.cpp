@@ -288,6 +288,7 @@ BuiltMachine BuildMachine(const MachineDescription& description) {
   const WindowsVersion& windows = description.windows;
   winsim::SetVersion(windows.major, windows.minor, windows.platformId, windows.build);
   winsim::SetCoarseTick(description.coarseTick);
+  winsim::SetAnsiCodePage(description.codePage);
   BuiltMachine machine;
   machine.source = description.source;
   machine.windowsName = windows.name;

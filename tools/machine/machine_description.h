@@ -128,6 +128,7 @@ struct MachineDescription {
   std::string source;       // the file it came from, or the built-in machine's name
   std::string description;  // free text from the file
   WindowsVersion windows;
+  uint32_t codePage = 1252;  // the ANSI code page, Windows-1252 or Windows-1251
   std::vector<PrinterDescription> printers;
   // Ports of the spooler's port list beyond the printers' own ("LPT1:").
   std::vector<std::string> spoolerPorts;

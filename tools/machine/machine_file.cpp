@@ -77,7 +77,7 @@ MachineDescription ReadDocument(const Json& document, const std::string& source)
     throw MachineFileError(source, "", "expected a JSON object {\"machine\": ...}");
   Field root(document, source, "");
   root.RequireObject(
-      {"machine", "description", "windows", "printers", "spoolerPorts", "coarseTick"});
+      {"machine", "description", "windows", "codePage", "printers", "spoolerPorts", "coarseTick"});
   Field format = root.Member("machine");
   if (!root.Has("machine") || !document["machine"].is_string() ||
       document["machine"].get<std::string>() != kMachineFormat)
@@ -89,6 +89,8 @@ MachineDescription ReadDocument(const Json& document, const std::string& source)
     machine.description = root.Member("description").String();
   if (root.Has("windows"))
     machine.windows = root.Member("windows").Windows();
+  if (root.Has("codePage"))
+    machine.codePage = root.Member("codePage").AnsiCodePage();
   if (root.Has("printers")) {
     Field printers = root.Member("printers");
     printers.ForEach([&](const Field& item) {

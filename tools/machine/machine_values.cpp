@@ -5,6 +5,7 @@
 
 #include "machine_file.h"
 #include "printer/core/rough_world.h"
+#include "win32/machine.h"
 
 namespace simmachine {
 namespace {
@@ -273,6 +274,19 @@ std::string Field::SerialNumber() const {
       serial.find_first_of("#\\{} ") != std::string::npos)
     Fail(expected);
   return serial;
+}
+
+uint32_t Field::AnsiCodePage() const {
+  const char* expected = "1252 (Western European) or 1251 (Cyrillic)";
+  uint32_t number = 0;
+  try {
+    number = Number(0, UINT32_MAX);
+  } catch (const MachineFileError&) {
+    Fail(expected);
+  }
+  if (number != winsim::kCodePageWindows1252 && number != winsim::kCodePageWindows1251)
+    Fail(expected);
+  return number;
 }
 
 WindowsVersion Field::Windows() const {

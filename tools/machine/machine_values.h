@@ -46,6 +46,8 @@ class Field {
   std::string DeviceId() const;
   std::string SerialNumber() const;
   WindowsVersion Windows() const;
+  // The ANSI code page: 1252 or 1251.
+  uint32_t AnsiCodePage() const;
   Misbehaviour Misbehaviours() const;
   RoughSwitches Rough() const;
   SpoolerEntry Spooler() const;

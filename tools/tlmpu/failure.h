@@ -25,6 +25,14 @@ class ToolFailure : public std::runtime_error {
   const std::optional<uint32_t>& code() const { return code_; }
   const std::string& call() const { return call_; }
   const std::string& hint() const { return hint_; }
+  // The same failure, already in the command's own JSON document (its
+  // "error"): with --json no failure document follows it.
+  ToolFailure ShownInDocument() const {
+    ToolFailure failure = *this;
+    failure.shownInDocument_ = true;
+    return failure;
+  }
+  bool shownInDocument() const { return shownInDocument_; }
   // The same failure with another hint.
   ToolFailure WithHint(std::string hint) const {
     ToolFailure failure = *this;
@@ -37,6 +45,7 @@ class ToolFailure : public std::runtime_error {
   std::optional<uint32_t> code_;
   std::string call_;
   std::string hint_;
+  bool shownInDocument_ = false;
 };
 
 // {"name", "code", "meaning"} of a PU_ERR_ code, for JSON documents.

@@ -29,6 +29,8 @@ bool CommandLineIsUtf8();
 
 // The thread's last error, as the library left it.
 uint32_t LastError();
+// Clears it, before an export that reports some failures only there.
+void ClearLastError();
 
 // The library's DllGetVersion. On Windows it is asked for by name from the
 // loaded tlmpu.dll: the export is private (no import library entry), and a

@@ -70,6 +70,8 @@ std::string CommonOptionsNote(const std::string& command) {
 }
 
 void ReportFailure(const ToolContext& context, const ToolFailure& failure) {
+  if (context.options.json && failure.shownInDocument())
+    return;
   if (context.options.json) {
     Json document;
     document["command"] = context.command.empty() ? Json(nullptr) : Json(context.command);

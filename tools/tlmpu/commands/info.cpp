@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <iomanip>
 #include <memory>
+#include <optional>
 
 #include "tools/tlmpu/bytes_text.h"
 #include "tools/tlmpu/commands/command.h"
 #include "tools/tlmpu/device_id_fields.h"
 #include "tools/tlmpu/error_names.h"
+#include "tools/tlmpu/host.h"
 #include "tools/tlmpu/port_session.h"
 #include "tools/tlmpu/printer_queries.h"
 
@@ -33,21 +35,49 @@ std::string DatabaseFlagsText(uint32_t flags) {
   return HexCode(flags) + " (" + bits + ")";
 }
 
+// Codes with which a query says the printer or the port simply has no such
+// answer: shown as absent, they do not fail the command.
+struct AbsentWhen {
+  std::vector<uint32_t> codes;
+  const char* shown;  // what the text output says instead of a value
+};
+// puGetMDL, puGetVER: the device ID has no such field.
+const AbsentWhen kNotInDeviceId = {{PU_ERR_REQUEST_FAILED}, "(not in the device ID)"};
+// puGetiSN, puGetStatus: the port's kind does not serve the query (a
+// network port; the serial number on a port monitor's port).
+const AbsentWhen kNotServed = {{PU_ERR_UNSUPPORTED_PORT, PU_ERR_UNSUPPORTED_PLATFORM},
+                               "(not served on this port)"};
+const AbsentWhen kNeverAbsent = {{}, ""};
+
 struct InfoResult {
   Json document;
   std::vector<std::pair<std::string, std::string>> lines;  // label, text
+  std::vector<std::pair<std::string, uint32_t>> failures;  // call, code
 };
 
-// Adds one answer: the value, or null and the error under "errors".
-void AddAnswer(InfoResult& result, const char* key, const char* label, const TextAnswer& answer) {
-  if (answer.value) {
-    result.document[key] = *answer.value;
-    result.lines.emplace_back(label, answer.value->empty() ? "(empty)" : ShownText(*answer.value));
-  } else {
-    result.document[key] = nullptr;
-    result.document["errors"][key] = ErrorJson(answer.error);
-    result.lines.emplace_back(label, "not available: " + DescribeError(answer.error));
+// A failed query: null under `key`, the error under "errors", and the
+// failure kept for the exit code, unless the code says the answer is absent.
+void AddFailure(InfoResult& result, const char* key, const char* label, const char* call,
+                uint32_t error, const AbsentWhen& absent) {
+  result.document[key] = nullptr;
+  if (std::find(absent.codes.begin(), absent.codes.end(), error) != absent.codes.end()) {
+    result.lines.emplace_back(label, absent.shown);
+    return;
   }
+  result.document["errors"][key] = ErrorJson(error);
+  result.lines.emplace_back(label, "not available: " + DescribeError(error));
+  result.failures.emplace_back(call, error);
+}
+
+// Adds one answer: the value, or the failure.
+void AddAnswer(InfoResult& result, const char* key, const char* label, const char* call,
+               const TextAnswer& answer, const AbsentWhen& absent) {
+  if (!answer.value) {
+    AddFailure(result, key, label, call, answer.error, absent);
+    return;
+  }
+  result.document[key] = *answer.value;
+  result.lines.emplace_back(label, answer.value->empty() ? "(empty)" : ShownText(*answer.value));
 }
 
 void RunInfo(const ToolContext& context, const std::string& portArgument) {
@@ -77,9 +107,12 @@ void RunInfo(const ToolContext& context, const std::string& portArgument) {
   result.lines.emplace_back("manufacturer",
                             manufacturer.empty() ? "(none)" : ShownText(manufacturer));
 
-  AddAnswer(result, "manufacturerId", "manufacturer ID", AskText(handle, puGetMID, "puGetMID"));
-  AddAnswer(result, "model", "model", AskText(handle, puGetMDL, "puGetMDL"));
-  AddAnswer(result, "version", "version", AskText(handle, puGetVER, "puGetVER"));
+  AddAnswer(result, "manufacturerId", "manufacturer ID", "puGetMID",
+            AskText(handle, puGetMID, "puGetMID"), kNeverAbsent);
+  AddAnswer(result, "model", "model", "puGetMDL", AskText(handle, puGetMDL, "puGetMDL"),
+            kNotInDeviceId);
+  AddAnswer(result, "version", "version", "puGetVER", AskText(handle, puGetVER, "puGetVER"),
+            kNotInDeviceId);
 
   result.document["commandSets"] = commandSets;
   std::string setsText;
@@ -87,15 +120,31 @@ void RunInfo(const ToolContext& context, const std::string& portArgument) {
     setsText += (setsText.empty() ? "" : ", ") + set;
   result.lines.emplace_back("command sets", setsText.empty() ? "(none)" : ShownText(setsText));
 
-  bool pli = puIsPLI(handle) != 0;
-  result.document["pli"] = pli;
-  result.lines.emplace_back("PLI", pli ? "yes" : "no");
+  // puIsPLI says "no" with PU_ERR_COMMAND_SET_MISSING; any other code is a
+  // device ID it could not read.
+  if (puIsPLI(handle) != 0) {
+    result.document["pli"] = true;
+    result.lines.emplace_back("PLI", "yes");
+  } else if (uint32_t error = LastError(); error == PU_ERR_COMMAND_SET_MISSING) {
+    result.document["pli"] = false;
+    result.lines.emplace_back("PLI", "no");
+  } else {
+    AddFailure(result, "pli", "PLI", "puIsPLI", error, kNeverAbsent);
+  }
 
+  // puSearchPrinterDB has no code of its own: after PU_MODEL_UNKNOWN the
+  // last error holds puDeviceID's code when the device ID could not be read.
+  ClearLastError();
   uint32_t flags = puSearchPrinterDB(handle, nullptr, 0);
-  result.document["databaseFlags"] = flags;
-  result.lines.emplace_back("database flags", DatabaseFlagsText(flags));
+  if (uint32_t error = LastError(); flags == kModelUnknown && FindError(error) != nullptr) {
+    AddFailure(result, "databaseFlags", "database flags", "puSearchPrinterDB", error, kNeverAbsent);
+  } else {
+    result.document["databaseFlags"] = flags;
+    result.lines.emplace_back("database flags", DatabaseFlagsText(flags));
+  }
 
-  AddAnswer(result, "serialNumber", "serial number", AskText(handle, puGetiSN, "puGetiSN"));
+  AddAnswer(result, "serialNumber", "serial number", "puGetiSN",
+            AskText(handle, puGetiSN, "puGetiSN"), kNotServed);
 
   PortStatusAnswer status = AskPortStatus(handle);
   if (status.status) {
@@ -106,9 +155,16 @@ void RunInfo(const ToolContext& context, const std::string& portArgument) {
     result.lines.emplace_back("port status",
                               std::string(byte) + " (" + DescribePortStatus(*status.status) + ")");
   } else {
-    result.document["portStatus"] = nullptr;
-    result.document["errors"]["portStatus"] = ErrorJson(status.error);
-    result.lines.emplace_back("port status", "not available: " + DescribeError(status.error));
+    AddFailure(result, "portStatus", "port status", "puGetStatus", status.error, kNotServed);
+  }
+
+  // Everything is shown; a query that failed fails the command, the first
+  // of them named in the document and, in text, on stderr.
+  std::optional<ToolFailure> failure;
+  if (!result.failures.empty()) {
+    const auto& [call, code] = result.failures.front();
+    failure = session.Failure(call, {}, code).ShownInDocument();
+    result.document["error"] = FailureJson(*failure);
   }
 
   context.Emit(result.document, [&](std::ostream& out) {
@@ -127,6 +183,8 @@ void RunInfo(const ToolContext& context, const std::string& portArgument) {
       first = false;
     }
   });
+  if (failure)
+    throw *failure;
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ ShareGuardHold::~ShareGuardHold() {
   }
 }
 
+void ClearLastError() {
+  SetLastError(0);
+}
+
 std::optional<std::vector<uint16_t>> AnsiToUtf16(const std::string& text) {
   // As the library converts a port name for its mutex: the ANSI code page,
   // precomposed characters.
