@@ -12,6 +12,6 @@ polls=("$@")
 for port in USB001 USB002 TLVKNP_OFFICE; do
   for count in "${polls[@]}"; do
     /usr/bin/time -f "$port, $count polls: peak resident %M KB (%e s)" \
-      "$tool" --fast watch "$port" --every 0.1 --count "$count" >/dev/null
+      "$tool" --fast watch "$port" --every 100 --count "$count" >/dev/null
   done
 done

@@ -181,6 +181,11 @@ TEST(ExitCodesTest, WatchEndsWithTheOutcomeOfItsLastPoll) {
 
   ToolResult answering = RunTool({"--fast", "watch", "USB001", "--count", "2", "--every", "100"});
   EXPECT_EQ(answering.exitCode, 0) << answering.err;
+
+  // A network port has no status byte to give: that is no failed poll.
+  ToolResult network =
+      RunTool({"--fast", "watch", "TLVKNP_OFFICE", "--count", "2", "--every", "100"});
+  EXPECT_EQ(network.exitCode, 0) << network.err;
 }
 
 }  // namespace

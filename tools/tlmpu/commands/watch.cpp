@@ -150,10 +150,17 @@ bool PauseUnlessStopped(uint64_t milliseconds) {
   return !stopRequested;
 }
 
-// The watch's end: exit 0 when the last full poll answered everything.
+// A port kind that does not serve the status byte (a network port) has no
+// such answer to give: its refusal is no failed poll.
+bool NotServed(const Reading& reading) {
+  return reading.key == kPortStatusKey && reading.error == PU_ERR_UNSUPPORTED_PORT;
+}
+
+// The watch's end: exit 0 when the last full poll answered everything the
+// port serves.
 void Finish(const PortSession& session, const State& last) {
   for (const Reading& reading : last)
-    if (reading.error != 0)
+    if (reading.error != 0 && !NotServed(reading))
       throw ToolFailure::Library("the last poll's " + reading.key + " on " + session.label(),
                                  reading.error);
 }
