@@ -46,9 +46,13 @@ WINE_CASE(ToolInfoOnANetworkPort, wine_test::kNtGenerations) {
   wine_test::NetworkPrinters printers;
   REQUIRE_TRUE(printers.Started());
   REQUIRE_TRUE(printers.Attach(kPort, NetworkDeviceId("10")));
+  // It answers the MID query, as every printer of the family does.
+  REQUIRE_TRUE(printers.SetEngine(kPort, "ivec"));
+  REQUIRE_TRUE(printers.SetField(kPort, "MID", "NET-info"));
   wine_test::ToolRun run = wine_test::RunTool(std::string("--json info ") + kPort);
   REQUIRE_TRUE(run.started);
   EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TEXT(Parsed(run).value("manufacturerId", ""), "NET-info");
   Json info = Parsed(run);
   REQUIRE_TRUE(info.is_object());
   EXPECT_TEXT(info.value("port", ""), kPort);

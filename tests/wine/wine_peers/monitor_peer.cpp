@@ -218,7 +218,13 @@ __declspec(dllexport) DWORD WINAPI PeerOpenPorts(void) {
 }  // extern "C"
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH)
+  if (reason == DLL_PROCESS_ATTACH) {
     Printers().Attach(MONITOR_DEFAULT_PORT, kDefaultDeviceId);
+    // The printer at the default port answers the status query's MID, as
+    // every printer of the family does.
+    wine_peers::PeerPrinter* printer = Printers().Find(MONITOR_DEFAULT_PORT);
+    printer->SetEngine("zuza");
+    printer->SetField("MID", MONITOR_MODEL);
+  }
   return TRUE;
 }
