@@ -169,22 +169,55 @@ int FindBoundRow(const XmlScanner& s, const char* prefix, size_t length) {
   return FindBoundRowAsOf(s, prefix, length, s.boundRows);
 }
 
-// The first row whose URI is exactly the value keeps the first prefix
-// declared for it; later declarations of that URI change nothing.
-void BindPrefix(XmlScanner& s, const char* prefix, uint32_t prefixLength, const char* uri,
-                uint32_t uriLength) {
+// The table row whose URI is exactly these bytes, or -1. The table's URIs
+// differ in their last bytes: those are compared first.
+int TableRowOfUri(const char* uri, uint32_t uriLength) {
   for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
-    // The table's URIs differ in their last bytes: those are compared first.
     const XmlNamespaceRow& r = XmlNamespaceTable[row];
     if (r.uriLength == uriLength &&
         (uriLength < 8 || XmlLoad8(r.uri + uriLength - 8) == XmlLoad8(uri + uriLength - 8)) &&
-        XmlSameBytes(r.uri, uri, uriLength)) {
-      if (s.bindings[row].prefix == nullptr) {
-        s.bindings[row] = {prefix, prefixLength};
-        s.boundAs[row] = ++s.boundRows;
-      }
-      return;
-    }
+        XmlSameBytes(r.uri, uri, uriLength))
+      return row;
+  }
+  return -1;
+}
+
+constexpr bool HoldsNoQuote(const char* text) {
+  for (; *text != 0; ++text) {
+    if (*text == '"')
+      return false;
+  }
+  return true;
+}
+static_assert(HoldsNoQuote(kXmlNamespaceCommonUri) && HoldsNoQuote(kXmlNamespaceMakerUri) &&
+                  HoldsNoQuote(kXmlNamespacePrintUri),
+              "a table URI is told by its length and bytes before the closing quote");
+static_assert(XmlNamespaceTable[0].uriLength >= 8 && XmlNamespaceTable[1].uriLength >= 8 &&
+                  XmlNamespaceTable[2].uriLength >= 8,
+              "a table URI's last eight bytes are compared first");
+
+// The table row whose URI, closed by a double quote before `textEnd`, is
+// written from `from` on; -1 for any other value. Printers declare the
+// table's namespaces, so a declaration's value is mostly known by its length
+// and bytes without a search for its closing quote: a table URI holds no
+// quote, so the quote after its bytes is the first one.
+TLMPU_XML_INLINE int TableRowWrittenAt(const char* d, uint32_t from, uint32_t textEnd) {
+  for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
+    const XmlNamespaceRow& r = XmlNamespaceTable[row];
+    if (textEnd - from > r.uriLength && d[from + r.uriLength] == '"' &&
+        XmlLoad8(r.uri + r.uriLength - 8) == XmlLoad8(d + from + r.uriLength - 8) &&
+        XmlSameBytes(r.uri, d + from, r.uriLength))
+      return row;
+  }
+  return -1;
+}
+
+// The first prefix declared for a row is kept; later declarations of its
+// URI change nothing.
+void BindRow(XmlScanner& s, int row, const char* prefix, uint32_t prefixLength) {
+  if (row >= 0 && s.bindings[row].prefix == nullptr) {
+    s.bindings[row] = {prefix, prefixLength};
+    s.boundAs[row] = ++s.boundRows;
   }
 }
 
@@ -382,7 +415,9 @@ int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
                         : FindByte(d, equals + 1, textEnd, '"', s.length);
     if (open == textEnd)
       return XML_ERR_ATTRIBUTE;
-    uint32_t close = FindByte(d, open + 1, textEnd, '"', s.length);
+    int row = declaresNamespace ? TableRowWrittenAt(d, open + 1, textEnd) : -1;
+    uint32_t close = row >= 0 ? open + 1 + XmlNamespaceTable[row].uriLength
+                              : FindByte(d, open + 1, textEnd, '"', s.length);
     if (close == textEnd)
       return XML_ERR_ATTRIBUTE;
     // close < textEnd, and the tag text is followed by "/>" or ">", so the
@@ -401,7 +436,9 @@ int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
       return XML_ERR_ATTRIBUTE;
 
     if (declaresNamespace) {
-      BindPrefix(s, d + at + 6, nameEnd - (at + 6), d + open + 1, close - (open + 1));
+      if (row < 0)
+        row = TableRowOfUri(d + open + 1, close - (open + 1));
+      BindRow(s, row, d + at + 6, nameEnd - (at + 6));
     } else {
       AppendPart(s, ' ', d + at, nameEnd - at);
       RecordText(s, open, close + 1 - open);
@@ -777,7 +814,8 @@ int32_t Scan(XmlScanner& s) {
   const uint32_t n = s.length;
   if (n < 6)
     return XML_ERR_TRUNCATED;
-  uint32_t declaration = FindBytes(d, 0, n, "<?xml", 5);
+  // The declaration mostly stands where it must, at the first byte.
+  uint32_t declaration = XmlSameBytes(d, "<?xml", 5) ? 0 : FindBytes(d, 0, n, "<?xml", 5);
   if (declaration == n || declaration + 5 >= n || !IsWhiteSpace(d[declaration + 5])) {
     return XML_ERR_NO_DECLARATION;
   }
