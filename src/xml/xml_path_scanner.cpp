@@ -676,6 +676,16 @@ bool IsPlainShortAttribute(const XmlScanner& s, uint32_t at, uint32_t close) {
   }
 }
 
+// The ">" of a start tag whose name, ended by PlainNameEnd at `nameEnd`, is
+// followed by white space and attributes; `n` when it is none of that or is
+// self-closing, which the general steps take.
+TLMPU_XML_INLINE uint32_t AttributeTagClose(const char* d, uint32_t nameEnd, uint32_t n) {
+  if (nameEnd == n || !IsWhiteSpace(d[nameEnd]))
+    return n;
+  uint32_t close = FindByte(d, nameEnd, n, '>');
+  return close < n && d[close - 1] != '/' ? close : n;
+}
+
 // A subtree no record looks into (the matcher's run is empty), in one loop
 // from the gap at `*p`: text is not looked at (it can be no answer), and the
 // tags such subtrees are mostly made of are taken without the general steps
@@ -752,12 +762,12 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
 }
 
 // Elements on a record's way written the common way, in one loop from the gap
-// at `*p`: text, a start tag that is a bare name ("<name>") and the end tag of
-// the open element written as its start tag was, each taken as the general
-// steps take it but without their dispatch and their checks for what these
-// tags cannot hold. Gives XML_ERR_NO_MEMORY or XML_OK with `*p` on the gap
-// before the first markup it leaves to the general steps (other markup, a
-// subtree no record looks into, the document's end).
+// at `*p`: text, a start tag that is a bare name ("<name>") or a name and its
+// attributes, and the end tag of the open element written as its start tag
+// was, each taken as the general steps take it but without their dispatch and
+// their checks for what these tags cannot hold. Gives XML_ERR_NO_MEMORY or XML_OK with `*p` on the
+// gap before the first markup it leaves to the general steps (other markup, a subtree no record
+// looks into, the document's end).
 TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
   const char* d = s.document;
   const uint32_t n = s.length;
@@ -796,14 +806,26 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       break;
     const uint32_t nameAt = lessThan + 1;
     const uint32_t nameEnd = PlainNameEnd(d, nameAt + 1, n);
-    if (nameEnd == n || d[nameEnd] != '>')
+    const uint32_t close =
+        nameEnd < n && d[nameEnd] == '>' ? nameEnd : AttributeTagClose(d, nameEnd, n);
+    if (close == n)
       break;
     const uint32_t nameLength = nameEnd - nameAt;
     const uint32_t colon = static_cast<uint32_t>(ColonIn(d + nameAt, nameLength));
+    // The name goes in before the attributes are read, so a prefix this tag
+    // declares does not apply to its own name.
     int32_t result = PushElement(s, nameAt, nameLength, colon);
     if (result != XML_OK)
       return result;
-    at = nameEnd + 1;
+    if (close != nameEnd) {
+      uint32_t attributes = SkipWhiteSpace(d, nameEnd, close);
+      if (attributes < close) {
+        result = ReadAttributes(s, attributes, close);
+        if (result != XML_OK)
+          return result;
+      }
+    }
+    at = close + 1;
   }
   *p = at;
   return XML_OK;
