@@ -698,7 +698,10 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
   const char* d = s.document;
   const uint32_t n = s.length;
   uint32_t at = *p;
-  while (!XmlMatcherAnyAgrees(&s.matcher)) {
+  // Only a pop can make a record agree again: a push or an attribute here
+  // leaves the matcher as it is.
+  bool watched = XmlMatcherAnyAgrees(&s.matcher);
+  while (!watched) {
     uint32_t lessThan = NextLessThan(d, at, n);
     if (lessThan == n)
       break;
@@ -712,6 +715,7 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
         XmlMatcherRestore(&s.matcher, top.cut);
         --s.open.depth;
         at = nameAt + top.nameLength + 1;
+        watched = XmlMatcherAnyAgrees(&s.matcher);
         continue;
       }
     } else if (IsAsciiLetter(kind)) {
