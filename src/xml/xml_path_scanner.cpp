@@ -291,19 +291,27 @@ int32_t MarkEmpty(XmlScanner& s, int32_t status, uint32_t offset) {
 
 // Opens an element's component: "/" and its name, the prefix rewritten when
 // bound. The root's name goes in as it stands, without separator.
+// Opens an element inside the root: "/" and its name, the prefix rewritten
+// when bound.
+TLMPU_XML_INLINE int32_t PushChildElement(XmlScanner& s, uint32_t nameAt, uint32_t length,
+                                          uint32_t colon) {
+  if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, length, colon, -1, s.boundRows}))
+    return XML_ERR_NO_MEMORY;
+  XmlOpenElementsTop(&s.open).row =
+      static_cast<int8_t>(AppendName(s, '/', s.document + nameAt, length, colon));
+  return XML_OK;
+}
+
 TLMPU_XML_INLINE int32_t PushElement(XmlScanner& s, uint32_t nameAt, uint32_t length,
                                      uint32_t colon) {
+  if (s.open.depth > 0)
+    return PushChildElement(s, nameAt, length, colon);
   const char* name = s.document + nameAt;
-  XmlOpenElement element = {s.matcher.now, nameAt, length, colon, -1, s.boundRows};
-  if (s.open.depth == 0 && (length < 3 || std::memcmp(name, "cmd", 3) != 0))
+  if (length < 3 || std::memcmp(name, "cmd", 3) != 0)
     return XML_ERR_ROOT;
-  if (!XmlOpenElementsPush(&s.open, element))
+  if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, length, colon, -1, s.boundRows}))
     return XML_ERR_NO_MEMORY;
-  if (s.open.depth == 1) {
-    XmlMatcherAppend(&s.matcher, {0, "", 0, name, length});
-    return XML_OK;
-  }
-  XmlOpenElementsTop(&s.open).row = static_cast<int8_t>(AppendName(s, '/', name, length, colon));
+  XmlMatcherAppend(&s.matcher, {0, "", 0, name, length});
   return XML_OK;
 }
 
@@ -818,7 +826,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
     const uint32_t colon = static_cast<uint32_t>(ColonIn(d + nameAt, nameLength));
     // The name goes in before the attributes are read, so a prefix this tag
     // declares does not apply to its own name.
-    int32_t result = PushElement(s, nameAt, nameLength, colon);
+    int32_t result = PushChildElement(s, nameAt, nameLength, colon);
     if (result != XML_OK)
       return result;
     if (close != nameEnd) {
