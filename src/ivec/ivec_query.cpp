@@ -20,10 +20,15 @@ XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const uint3
   if (recordBytes / sizeof(XmlPathRecord) != idCount)
     return nullptr;
   size_t bytes = sizeof(XmlPathQuery) + recordBytes;
+  // The parsers' few ids are looked up once; a longer list twice.
+  constexpr uint32_t kHeldEntries = 8;
+  const IvecPathEntry* held[kHeldEntries] = {};
   for (uint32_t i = 0; i < idCount; ++i) {
     const IvecPathEntry* entry = IvecFindFieldPath(fieldIds[i]);
     if (entry == nullptr)
       return nullptr;
+    if (i < kHeldEntries)
+      held[i] = entry;
     bytes += entry->pathLength + 1;
   }
   if (bytes > SIZE_MAX - length)
@@ -36,7 +41,7 @@ XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const uint3
   auto* records = reinterpret_cast<XmlPathRecord*>(block + sizeof(XmlPathQuery));
   char* text = block + sizeof(XmlPathQuery) + recordBytes;
   for (uint32_t i = 0; i < idCount; ++i) {
-    const IvecPathEntry* entry = IvecFindFieldPath(fieldIds[i]);
+    const IvecPathEntry* entry = i < kHeldEntries ? held[i] : IvecFindFieldPath(fieldIds[i]);
     std::memcpy(text, entry->path, entry->pathLength);  // the zero after it is the block's
     records[i].path = text;
     records[i].pathLength = entry->pathLength;

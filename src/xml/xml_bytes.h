@@ -45,14 +45,19 @@ inline bool XmlSameBytes(const char* a, const char* b, size_t count) {
   if (count >= 8) {
     if (count > 16) {
 #if defined(__SSE2__)
-      // Long prefixed names ("tijn:NumberOfBytes"): two blocks that overlap.
-      if (count <= 32) {
-        auto same = [](const char* x, const char* y) {
-          __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
-          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
-          return _mm_movemask_epi8(_mm_cmpeq_epi8(u, v)) == 0xFFFF;
-        };
-        return same(a, b) && same(a + count - 16, b + count - 16);
+      auto same = [](const char* x, const char* y) {
+        __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(u, v)) == 0xFFFF;
+      };
+      // Long prefixed names ("tijn:NumberOfBytes") and namespace URIs:
+      // whole blocks, the last one overlapping the one before.
+      if (count <= 64) {
+        for (size_t i = 0; count - i > 16; i += 16) {
+          if (!same(a + i, b + i))
+            return false;
+        }
+        return same(a + count - 16, b + count - 16);
       }
 #endif
       return std::memcmp(a, b, count) == 0;

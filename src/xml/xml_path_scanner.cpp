@@ -169,22 +169,55 @@ int FindBoundRow(const XmlScanner& s, const char* prefix, size_t length) {
   return FindBoundRowAsOf(s, prefix, length, s.boundRows);
 }
 
-// The first row whose URI is exactly the value keeps the first prefix
-// declared for it; later declarations of that URI change nothing.
-void BindPrefix(XmlScanner& s, const char* prefix, uint32_t prefixLength, const char* uri,
-                uint32_t uriLength) {
+// The table row whose URI is exactly these bytes, or -1. The table's URIs
+// differ in their last bytes: those are compared first.
+int TableRowOfUri(const char* uri, uint32_t uriLength) {
   for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
-    // The table's URIs differ in their last bytes: those are compared first.
     const XmlNamespaceRow& r = XmlNamespaceTable[row];
     if (r.uriLength == uriLength &&
         (uriLength < 8 || XmlLoad8(r.uri + uriLength - 8) == XmlLoad8(uri + uriLength - 8)) &&
-        XmlSameBytes(r.uri, uri, uriLength)) {
-      if (s.bindings[row].prefix == nullptr) {
-        s.bindings[row] = {prefix, prefixLength};
-        s.boundAs[row] = ++s.boundRows;
-      }
-      return;
-    }
+        XmlSameBytes(r.uri, uri, uriLength))
+      return row;
+  }
+  return -1;
+}
+
+constexpr bool HoldsNoQuote(const char* text) {
+  for (; *text != 0; ++text) {
+    if (*text == '"')
+      return false;
+  }
+  return true;
+}
+static_assert(HoldsNoQuote(kXmlNamespaceCommonUri) && HoldsNoQuote(kXmlNamespaceMakerUri) &&
+                  HoldsNoQuote(kXmlNamespacePrintUri),
+              "a table URI is told by its length and bytes before the closing quote");
+static_assert(XmlNamespaceTable[0].uriLength >= 8 && XmlNamespaceTable[1].uriLength >= 8 &&
+                  XmlNamespaceTable[2].uriLength >= 8,
+              "a table URI's last eight bytes are compared first");
+
+// The table row whose URI, closed by a double quote before `textEnd`, is
+// written from `from` on; -1 for any other value. Printers declare the
+// table's namespaces, so a declaration's value is mostly known by its length
+// and bytes without a search for its closing quote: a table URI holds no
+// quote, so the quote after its bytes is the first one.
+TLMPU_XML_INLINE int TableRowWrittenAt(const char* d, uint32_t from, uint32_t textEnd) {
+  for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
+    const XmlNamespaceRow& r = XmlNamespaceTable[row];
+    if (textEnd - from > r.uriLength && d[from + r.uriLength] == '"' &&
+        XmlLoad8(r.uri + r.uriLength - 8) == XmlLoad8(d + from + r.uriLength - 8) &&
+        XmlSameBytes(r.uri, d + from, r.uriLength))
+      return row;
+  }
+  return -1;
+}
+
+// The first prefix declared for a row is kept; later declarations of its
+// URI change nothing.
+void BindRow(XmlScanner& s, int row, const char* prefix, uint32_t prefixLength) {
+  if (row >= 0 && s.bindings[row].prefix == nullptr) {
+    s.bindings[row] = {prefix, prefixLength};
+    s.boundAs[row] = ++s.boundRows;
   }
 }
 
@@ -258,19 +291,27 @@ int32_t MarkEmpty(XmlScanner& s, int32_t status, uint32_t offset) {
 
 // Opens an element's component: "/" and its name, the prefix rewritten when
 // bound. The root's name goes in as it stands, without separator.
+// Opens an element inside the root: "/" and its name, the prefix rewritten
+// when bound.
+TLMPU_XML_INLINE int32_t PushChildElement(XmlScanner& s, uint32_t nameAt, uint32_t length,
+                                          uint32_t colon) {
+  if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, length, colon, -1, s.boundRows}))
+    return XML_ERR_NO_MEMORY;
+  XmlOpenElementsTop(&s.open).row =
+      static_cast<int8_t>(AppendName(s, '/', s.document + nameAt, length, colon));
+  return XML_OK;
+}
+
 TLMPU_XML_INLINE int32_t PushElement(XmlScanner& s, uint32_t nameAt, uint32_t length,
                                      uint32_t colon) {
+  if (s.open.depth > 0)
+    return PushChildElement(s, nameAt, length, colon);
   const char* name = s.document + nameAt;
-  XmlOpenElement element = {s.matcher.now, nameAt, length, colon, -1, s.boundRows};
-  if (s.open.depth == 0 && (length < 3 || std::memcmp(name, "cmd", 3) != 0))
+  if (length < 3 || std::memcmp(name, "cmd", 3) != 0)
     return XML_ERR_ROOT;
-  if (!XmlOpenElementsPush(&s.open, element))
+  if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, length, colon, -1, s.boundRows}))
     return XML_ERR_NO_MEMORY;
-  if (s.open.depth == 1) {
-    XmlMatcherAppend(&s.matcher, {0, "", 0, name, length});
-    return XML_OK;
-  }
-  XmlOpenElementsTop(&s.open).row = static_cast<int8_t>(AppendName(s, '/', name, length, colon));
+  XmlMatcherAppend(&s.matcher, {0, "", 0, name, length});
   return XML_OK;
 }
 
@@ -382,7 +423,9 @@ int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
                         : FindByte(d, equals + 1, textEnd, '"', s.length);
     if (open == textEnd)
       return XML_ERR_ATTRIBUTE;
-    uint32_t close = FindByte(d, open + 1, textEnd, '"', s.length);
+    int row = declaresNamespace ? TableRowWrittenAt(d, open + 1, textEnd) : -1;
+    uint32_t close = row >= 0 ? open + 1 + XmlNamespaceTable[row].uriLength
+                              : FindByte(d, open + 1, textEnd, '"', s.length);
     if (close == textEnd)
       return XML_ERR_ATTRIBUTE;
     // close < textEnd, and the tag text is followed by "/>" or ">", so the
@@ -401,7 +444,9 @@ int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
       return XML_ERR_ATTRIBUTE;
 
     if (declaresNamespace) {
-      BindPrefix(s, d + at + 6, nameEnd - (at + 6), d + open + 1, close - (open + 1));
+      if (row < 0)
+        row = TableRowOfUri(d + open + 1, close - (open + 1));
+      BindRow(s, row, d + at + 6, nameEnd - (at + 6));
     } else {
       AppendPart(s, ' ', d + at, nameEnd - at);
       RecordText(s, open, close + 1 - open);
@@ -639,6 +684,16 @@ bool IsPlainShortAttribute(const XmlScanner& s, uint32_t at, uint32_t close) {
   }
 }
 
+// The ">" of a start tag whose name, ended by PlainNameEnd at `nameEnd`, is
+// followed by white space and attributes; `n` when it is none of that or is
+// self-closing, which the general steps take.
+TLMPU_XML_INLINE uint32_t AttributeTagClose(const char* d, uint32_t nameEnd, uint32_t n) {
+  if (nameEnd == n || !IsWhiteSpace(d[nameEnd]))
+    return n;
+  uint32_t close = FindByte(d, nameEnd, n, '>');
+  return close < n && d[close - 1] != '/' ? close : n;
+}
+
 // A subtree no record looks into (the matcher's run is empty), in one loop
 // from the gap at `*p`: text is not looked at (it can be no answer), and the
 // tags such subtrees are mostly made of are taken without the general steps
@@ -651,7 +706,10 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
   const char* d = s.document;
   const uint32_t n = s.length;
   uint32_t at = *p;
-  while (!XmlMatcherAnyAgrees(&s.matcher)) {
+  // Only a pop can make a record agree again: a push or an attribute here
+  // leaves the matcher as it is.
+  bool watched = XmlMatcherAnyAgrees(&s.matcher);
+  while (!watched) {
     uint32_t lessThan = NextLessThan(d, at, n);
     if (lessThan == n)
       break;
@@ -665,6 +723,7 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
         XmlMatcherRestore(&s.matcher, top.cut);
         --s.open.depth;
         at = nameAt + top.nameLength + 1;
+        watched = XmlMatcherAnyAgrees(&s.matcher);
         continue;
       }
     } else if (IsAsciiLetter(kind)) {
@@ -715,12 +774,12 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
 }
 
 // Elements on a record's way written the common way, in one loop from the gap
-// at `*p`: text, a start tag that is a bare name ("<name>") and the end tag of
-// the open element written as its start tag was, each taken as the general
-// steps take it but without their dispatch and their checks for what these
-// tags cannot hold. Gives XML_ERR_NO_MEMORY or XML_OK with `*p` on the gap
-// before the first markup it leaves to the general steps (other markup, a
-// subtree no record looks into, the document's end).
+// at `*p`: text, a start tag that is a bare name ("<name>") or a name and its
+// attributes, and the end tag of the open element written as its start tag
+// was, each taken as the general steps take it but without their dispatch and
+// their checks for what these tags cannot hold. Gives XML_ERR_NO_MEMORY or XML_OK with `*p` on the
+// gap before the first markup it leaves to the general steps (other markup, a subtree no record
+// looks into, the document's end).
 TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
   const char* d = s.document;
   const uint32_t n = s.length;
@@ -759,14 +818,26 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       break;
     const uint32_t nameAt = lessThan + 1;
     const uint32_t nameEnd = PlainNameEnd(d, nameAt + 1, n);
-    if (nameEnd == n || d[nameEnd] != '>')
+    const uint32_t close =
+        nameEnd < n && d[nameEnd] == '>' ? nameEnd : AttributeTagClose(d, nameEnd, n);
+    if (close == n)
       break;
     const uint32_t nameLength = nameEnd - nameAt;
     const uint32_t colon = static_cast<uint32_t>(ColonIn(d + nameAt, nameLength));
-    int32_t result = PushElement(s, nameAt, nameLength, colon);
+    // The name goes in before the attributes are read, so a prefix this tag
+    // declares does not apply to its own name.
+    int32_t result = PushChildElement(s, nameAt, nameLength, colon);
     if (result != XML_OK)
       return result;
-    at = nameEnd + 1;
+    if (close != nameEnd) {
+      uint32_t attributes = SkipWhiteSpace(d, nameEnd, close);
+      if (attributes < close) {
+        result = ReadAttributes(s, attributes, close);
+        if (result != XML_OK)
+          return result;
+      }
+    }
+    at = close + 1;
   }
   *p = at;
   return XML_OK;
@@ -777,7 +848,8 @@ int32_t Scan(XmlScanner& s) {
   const uint32_t n = s.length;
   if (n < 6)
     return XML_ERR_TRUNCATED;
-  uint32_t declaration = FindBytes(d, 0, n, "<?xml", 5);
+  // The declaration mostly stands where it must, at the first byte.
+  uint32_t declaration = XmlSameBytes(d, "<?xml", 5) ? 0 : FindBytes(d, 0, n, "<?xml", 5);
   if (declaration == n || declaration + 5 >= n || !IsWhiteSpace(d[declaration + 5])) {
     return XML_ERR_NO_DECLARATION;
   }
