@@ -142,15 +142,19 @@ TEST_F(IvecRoughWorldTest, NotYetEndsAtThePollingLimit) {
 // the awaited one, read with it, is not lost. Bytes after "</cmd>" (a line
 // end, blanks), in the same read or a read of their own, are no response.
 TEST_F(IvecRoughWorldTest, JoinedAndTrailedDocuments) {
+  // The query's virtual time on USB, on the network port and through a
+  // monitor: no wait for a time-out in any of them. A line end read on its
+  // own costs a read and a pause after each of the job's four documents.
   struct Case {
     const char* what;
     uint32_t join, trail, trailAlone;
+    uint64_t usbMs, networkMs, monitorMs;
   };
   const Case cases[] = {
-      {"two documents in one read", 100, 0, 0},
-      {"a line end in the same read", 0, 100, 0},
-      {"a line end as a read of its own", 0, 100, 100},
-      {"a line end joined with the next document", 100, 100, 100},
+      {"two documents in one read", 100, 0, 0, 1539, 639, 643},
+      {"a line end in the same read", 0, 100, 0, 1639, 639, 643},
+      {"a line end as a read of its own", 0, 100, 100, 2443, 1043, 1047},
+      {"a line end joined with the next document", 100, 100, 100, 1539, 639, 643},
   };
   for (Transport transport : kAllTransports) {
     for (const auto& c : cases) {
@@ -168,7 +172,10 @@ TEST_F(IvecRoughWorldTest, JoinedAndTrailedDocuments) {
       ivec_->Misbehave(IvecRequest::kStartJob, other);
       const uint64_t start = winsim::Now();
       EXPECT_EQ(Query(), 1u) << std::hex << GetLastError();
-      EXPECT_LT(winsim::Now() - start, 4000u) << "nothing waited for a time-out";
+      const uint64_t expectedMs = transport == Transport::kUsb       ? c.usbMs
+                                  : transport == Transport::kNetwork ? c.networkMs
+                                                                     : c.monitorMs;
+      EXPECT_EQ(winsim::Now() - start, expectedMs);
       EXPECT_FALSE(ivec_->InJob());
       EXPECT_EQ(Query(), 1u);
       EXPECT_EQ(puClose(handle_), 1u);
