@@ -56,11 +56,6 @@ void SetCoarseTick(bool on) {
   State().coarse = on;
 }
 
-bool CoarseTick() {
-  std::lock_guard<std::recursive_mutex> guard(MachineLock());
-  return State().coarse;
-}
-
 namespace {
 // The clock as the tick shows it: fine, or at the last step of the timer.
 uint64_t TickNow() {

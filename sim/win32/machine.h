@@ -62,7 +62,6 @@ void CancelTimer(uint64_t id);
 // down to the last step (15 or 16 ms apart); off (the default) it gives the
 // fine clock. The clock itself, Sleep and the waits stay fine either way.
 void SetCoarseTick(bool on);
-bool CoarseTick();
 inline constexpr uint64_t kTickStepsPerSecond = 64;
 
 // ---- heap (heap.cpp: GlobalAlloc, GlobalFree)
