@@ -79,14 +79,14 @@ inline bool XmlPieceContinues(const char* path, const XmlPathPiece& piece) {
          XmlSameBytes(path + lead + piece.headLength, piece.tail, piece.tailLength);
 }
 
-// Narrows the run to the paths that continue with the piece. Inline: it runs
-// for every element on a record's way, and a call cost about as much as the
-// comparing.
-inline void XmlMatcherCompare(XmlPathMatcher* matcher, const XmlPathPiece& piece) {
-  const XmlMatchEntry* entries = matcher->entries;
-  const uint32_t at = matcher->now.pathLength;
-  const uint32_t first = matcher->now.first;
-  const uint32_t end = matcher->now.end;
+// Narrows the run `now` of `entries` to the paths that continue with the
+// piece. Inline: it runs for every element on a record's way, and a call
+// cost about as much as the comparing.
+inline void XmlMatcherNarrow(const XmlMatchEntry* entries, XmlMatchMark* now,
+                             const XmlPathPiece& piece) {
+  const uint32_t at = now->pathLength;
+  const uint32_t first = now->first;
+  const uint32_t end = now->end;
   const size_t count = (piece.separator != 0) + piece.headLength + piece.tailLength;
   const size_t reach = at + count;
   // Every entry of the run is at least `at` bytes long. One that shares
@@ -101,7 +101,7 @@ inline void XmlMatcherCompare(XmlPathMatcher* matcher, const XmlPathPiece& piece
       break;
   }
   if (i == end) {
-    matcher->now.first = end;
+    now->first = end;
     return;
   }
   // The paths that continue with the piece are the neighbours that share
@@ -109,7 +109,11 @@ inline void XmlMatcherCompare(XmlPathMatcher* matcher, const XmlPathPiece& piece
   uint32_t last = i + 1;
   while (last < end && entries[last].shared >= reach)
     ++last;
-  matcher->now = {i, last, static_cast<uint32_t>(reach)};
+  *now = {i, last, static_cast<uint32_t>(reach)};
+}
+
+inline void XmlMatcherCompare(XmlPathMatcher* matcher, const XmlPathPiece& piece) {
+  XmlMatcherNarrow(matcher->entries, &matcher->now, piece);
 }
 
 // The current path grows by a piece.

@@ -30,6 +30,9 @@ struct XmlScanner {
   XmlPrefixBinding bindings[XML_NAMESPACE_ROW_COUNT];
   uint8_t boundRows;                         // rows bound so far; bindings are only ever added
   uint8_t boundAs[XML_NAMESPACE_ROW_COUNT];  // the row's place in that order, from 1
+  // Every bound prefix is its row's table prefix (as the printers write
+  // them): every name then goes into the path as it stands.
+  bool prefixesAsWritten;
 };
 
 // One test of a bit in place of four comparisons.
@@ -218,6 +221,9 @@ void BindRow(XmlScanner& s, int row, const char* prefix, uint32_t prefixLength) 
   if (row >= 0 && s.bindings[row].prefix == nullptr) {
     s.bindings[row] = {prefix, prefixLength};
     s.boundAs[row] = ++s.boundRows;
+    const XmlNamespaceRow& r = XmlNamespaceTable[row];
+    s.prefixesAsWritten = s.prefixesAsWritten && prefixLength == r.tablePrefixLength &&
+                          XmlSameBytes(prefix, r.tablePrefix, prefixLength);
   }
 }
 
@@ -594,6 +600,55 @@ int32_t HandleText(XmlScanner& s, uint32_t* p) {
   return XML_OK;
 }
 
+// The first byte from `from` on that `mask` flags, or `end`. The document
+// holds sixteen bytes or more: a last block that would run past its end is
+// loaded as its last sixteen bytes, and the flags of the bytes before `from`
+// are shifted out.
+template <class Mask>
+TLMPU_XML_INLINE const char* FirstFlagged(const char* from, const char* end, Mask mask) {
+  for (; end - from >= 16; from += 16) {
+    uint32_t hits = mask(from);
+    if (hits != 0)
+      return from + std::countr_zero(hits);
+  }
+  if (from >= end)
+    return end;
+  const auto shift = static_cast<uint32_t>(16 - (end - from));
+  const uint32_t hits = mask(end - 16) >> shift;
+  return hits != 0 ? from + std::countr_zero(hits) : end;
+}
+
+// The first `c` from `from` on, or `end`, for the document's sixteen bytes or
+// more. Most searches end in the first block or two (the gap to the next
+// tag, a tag's ">"); a long text is left to the library after four.
+TLMPU_XML_INLINE const char* FirstEqual(const char* from, const char* end, char c) {
+  auto equal = [c](const char* block) { return XmlBlockEqualTo(block, c); };
+  for (int blocks = 0; blocks < 4 && end - from >= 16; ++blocks, from += 16) {
+    uint32_t hits = equal(from);
+    if (hits != 0)
+      return from + std::countr_zero(hits);
+  }
+  if (end - from < 16)
+    return FirstFlagged(from, end, equal);
+  const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
+  return hit == nullptr ? end : static_cast<const char*>(hit);
+}
+
+// The first path record at the current path, in record order, and, when
+// `absentOnly`, the first there that has noted nothing yet. Such paths are
+// the shortest of the run, so they lead it.
+TLMPU_XML_INLINE XmlPathRecord* RecordAt(const XmlMatchEntry* entries, const XmlMatchMark& now,
+                                         bool absentOnly) {
+  for (uint32_t i = now.first; i < now.end; ++i) {
+    const XmlMatchEntry& e = entries[i];
+    if (e.pathLength != now.pathLength)
+      return nullptr;
+    if (!absentOnly || e.record->status == XML_PATH_ABSENT)
+      return e.record;
+  }
+  return nullptr;
+}
+
 // Bytes that end a name in the plain-tag loop: every byte up to the blank,
 // ">" and "/". Any of them but ">" sends the tag to the general steps.
 struct XmlPlainNameStops {
@@ -773,73 +828,129 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
   return XML_OK;
 }
 
-// Elements on a record's way written the common way, in one loop from the gap
-// at `*p`: text, a start tag that is a bare name ("<name>") or a name and its
-// attributes, and the end tag of the open element written as its start tag
-// was, each taken as the general steps take it but without their dispatch and
-// their checks for what these tags cannot hold. Gives XML_ERR_NO_MEMORY or XML_OK with `*p` on the
-// gap before the first markup it leaves to the general steps (other markup, a subtree no record
-// looks into, the document's end).
+// Elements on a record's way written the common way, in one loop from the
+// gap at `*p`: text, a start tag that is a bare name ("<name>") or a name and
+// its attributes, and the end tag of the open element written as its start
+// tag was, each taken as the general steps take it, without their dispatch
+// and their checks for what these tags cannot hold. The state the loop
+// changes most (the matcher's run, the stack's depth) stays in locals and
+// goes back to the scanner before any general step. Where every bound prefix
+// is its table prefix, a name goes into the path as it stands, with no
+// prefix looked up.
+//
+// Gives XML_ERR_NO_MEMORY, an attribute's error or XML_OK, with `*p` on the
+// gap before the first markup it leaves to the general steps (other markup,
+// a subtree no record looks into, the root's end tag, the document's end).
 TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
-  const char* d = s.document;
-  const uint32_t n = s.length;
-  uint32_t at = *p;
-  while (XmlMatcherAnyAgrees(&s.matcher)) {
-    uint32_t gapEnd = SkipWhiteSpace(d, at, n);
-    if (gapEnd == n)
-      break;
-    uint32_t lessThan = gapEnd;
-    if (d[gapEnd] != '<') {
-      lessThan = FindByte(d, gapEnd, n, '<');
-      if (lessThan == n)
-        break;  // the general steps refuse it
-      uint32_t textEnd = lessThan;
-      while (IsWhiteSpace(d[textEnd - 1]))  // the text's first byte is none
-        --textEnd;
-      RecordText(s, gapEnd, textEnd - gapEnd);
-    }
-    at = lessThan;
-    char kind = lessThan + 1 < n ? d[lessThan + 1] : 0;
-    if (kind == '/') {
-      const XmlOpenElement& top = XmlOpenElementsTop(&s.open);
-      const uint32_t nameAt = lessThan + 2;
-      if (s.open.depth < 2 || top.boundRows != s.boundRows || n - nameAt <= top.nameLength ||
-          d[nameAt + top.nameLength] != '>' ||
-          !XmlSameBytes(d + nameAt, d + top.nameAt, top.nameLength)) {
+  const char* const d = s.document;
+  const char* const end = d + s.length;
+  const XmlMatchEntry* const entries = s.matcher.entries;
+  XmlMatchMark now = s.matcher.now;
+  XmlOpenElement* items = s.open.items;
+  size_t depth = s.open.depth;
+  auto sync = [&] {
+    s.matcher.now = now;
+    s.open.depth = depth;
+  };
+  const char* q = d + *p;
+  while (q != end && now.first != now.end) {
+    const char* lt = q;
+    if (*q != '<') {
+      const char* text = FirstFlagged(q, end, XmlBlockNotWhiteSpace);
+      if (text == end) {
+        q = end;
         break;
       }
-      MarkEmpty(s, XML_PATH_EMPTY_END_TAG, lessThan);
-      XmlMatcherRestore(&s.matcher, top.cut);
-      --s.open.depth;
-      at = nameAt + top.nameLength + 1;
+      lt = text;
+      if (*text != '<') {
+        lt = FirstEqual(text + 1, end, '<');
+        if (lt == end) {
+          q = text;  // the general steps refuse it
+          break;
+        }
+        const char* textEnd = lt;
+        while (IsWhiteSpace(textEnd[-1]))  // the text's first byte is none
+          --textEnd;
+        if (XmlPathRecord* r = RecordAt(entries, now, false)) {
+          if (r->status == XML_PATH_ABSENT) {
+            r->valueOffset = static_cast<uint32_t>(text - d);
+            r->valueLength = static_cast<uint32_t>(textEnd - text);
+          }
+          r->status = XML_PATH_TEXT;
+        }
+      }
+      q = lt;
+    }
+    if (end - lt < 2)
+      break;
+    const char kind = lt[1];
+    if (kind == '/') {
+      if (depth < 2)
+        break;
+      const XmlOpenElement& top = items[depth - 1];
+      const char* name = lt + 2;
+      if (top.boundRows != s.boundRows || end - name <= top.nameLength ||
+          name[top.nameLength] != '>' || !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
+        break;
+      }
+      if (XmlPathRecord* r = RecordAt(entries, now, true)) {
+        r->valueOffset = static_cast<uint32_t>(lt - d);
+        r->valueLength = 0;
+        r->status = XML_PATH_EMPTY_END_TAG;
+      }
+      q = name + top.nameLength + 1;
+      now = top.cut;
+      --depth;
       continue;
     }
     if (!IsAsciiLetter(kind))
       break;
-    const uint32_t nameAt = lessThan + 1;
-    const uint32_t nameEnd = PlainNameEnd(d, nameAt + 1, n);
-    const uint32_t close =
-        nameEnd < n && d[nameEnd] == '>' ? nameEnd : AttributeTagClose(d, nameEnd, n);
-    if (close == n)
+    const char* name = lt + 1;
+    const char* nameEnd = FirstFlagged(name + 1, end, XmlBlockNameStops);
+    if (nameEnd == end)
       break;
-    const uint32_t nameLength = nameEnd - nameAt;
-    const uint32_t colon = static_cast<uint32_t>(ColonIn(d + nameAt, nameLength));
-    // The name goes in before the attributes are read, so a prefix this tag
-    // declares does not apply to its own name.
-    int32_t result = PushChildElement(s, nameAt, nameLength, colon);
-    if (result != XML_OK)
-      return result;
+    const char* close = nameEnd;
+    if (*nameEnd != '>') {
+      if (!IsWhiteSpace(*nameEnd))
+        break;
+      close = FirstEqual(nameEnd + 1, end, '>');
+      if (close == end || close[-1] == '/')
+        break;
+    }
+    const auto nameLength = static_cast<uint32_t>(nameEnd - name);
+    if (depth == s.open.capacity) {
+      sync();
+      if (!XmlOpenElementsGrow(&s.open))
+        return XML_ERR_NO_MEMORY;
+      items = s.open.items;
+    }
+    XmlOpenElement& pushed = items[depth++];
+    pushed = {
+        now,        static_cast<uint32_t>(name - d), nameLength, nameLength, kXmlRowNotLookedUp,
+        s.boundRows};
+    if (s.prefixesAsWritten) {
+      XmlMatcherNarrow(entries, &now, {'/', "", 0, name, nameLength});
+    } else {
+      sync();
+      pushed.colon = static_cast<uint32_t>(ColonIn(name, nameLength));
+      pushed.row = static_cast<int8_t>(AppendName(s, '/', name, nameLength, pushed.colon));
+      now = s.matcher.now;
+    }
+    q = close + 1;
     if (close != nameEnd) {
-      uint32_t attributes = SkipWhiteSpace(d, nameEnd, close);
+      const char* attributes = FirstFlagged(nameEnd, close, XmlBlockNotWhiteSpace);
       if (attributes < close) {
-        result = ReadAttributes(s, attributes, close);
+        sync();
+        int32_t result = ReadAttributes(s, static_cast<uint32_t>(attributes - d),
+                                        static_cast<uint32_t>(close - d));
         if (result != XML_OK)
           return result;
+        now = s.matcher.now;
       }
     }
-    at = close + 1;
   }
-  *p = at;
+  sync();
+  *p = static_cast<uint32_t>(q - d);
   return XML_OK;
 }
 
@@ -858,7 +969,8 @@ int32_t Scan(XmlScanner& s) {
 
   // Reaching the end before "</cmd>" is no error: the answers stand.
   for (uint32_t p = 0; p < n; ++p) {
-    if (s.open.depth > 0) {
+    // The loop's block loads need a document of sixteen bytes or more.
+    if (s.open.depth > 0 && n >= 16) {
       int32_t result = XmlMatcherAnyAgrees(&s.matcher) ? FollowWatchedElements(s, &p)
                                                        : SkimUnwatchedSubtree(s, &p);
       if (result != XML_OK)
@@ -900,6 +1012,7 @@ int32_t XmlEvaluateQuery(XmlPathQuery* query) {
   for (XmlPrefixBinding& b : s.bindings)
     b = {nullptr, 0};
   s.boundRows = 0;
+  s.prefixesAsWritten = true;
   for (uint8_t& order : s.boundAs)
     order = 0;
   XmlOpenElementsInit(&s.open);
