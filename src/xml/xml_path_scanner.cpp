@@ -739,6 +739,32 @@ bool IsPlainShortAttribute(const XmlScanner& s, uint32_t at, uint32_t close) {
   }
 }
 
+// The ">" of a start tag whose text from `at` (the byte after the blank that
+// ends its name) is one ordinary attribute written the common way and the
+// tag's end, name="value">, within sixteen bytes; null for anything else,
+// which the attribute reader takes. Where no record agrees, the reader would
+// do nothing with such an attribute and accept it.
+TLMPU_XML_INLINE const char* PlainAttributeTagClose(const char* at, const char* end) {
+  if (end - at < 16 || IsWhiteSpace(*at))
+    return nullptr;
+  const uint32_t greater = XmlBlockEqualTo(at, '>');
+  if (greater == 0)
+    return nullptr;
+  const auto close = static_cast<uint32_t>(std::countr_zero(greater));
+  const uint32_t equals = XmlBlockEqualTo(at, '=') & ((1u << close) - 1);
+  if (equals == 0)
+    return nullptr;
+  const auto eq = static_cast<uint32_t>(std::countr_zero(equals));
+  // A name, the quote right after the "=", the closing quote right before
+  // the ">"; not a namespace declaration.
+  if (eq == 0 || at[eq + 1] != '"' || (eq >= 6 && XmlSameBytes(at, "xmlns:", 6)))
+    return nullptr;
+  const uint32_t quotes = XmlBlockEqualTo(at, '"') & ~((2u << (eq + 1)) - 1);
+  if (quotes == 0 || static_cast<uint32_t>(std::countr_zero(quotes)) + 1 != close)
+    return nullptr;
+  return at + close;
+}
+
 // The ">" of a start tag whose name, ended by PlainNameEnd at `nameEnd`, is
 // followed by white space and attributes; `n` when it is none of that or is
 // self-closing, which the general steps take.
@@ -752,80 +778,107 @@ TLMPU_XML_INLINE uint32_t AttributeTagClose(const char* d, uint32_t nameEnd, uin
 // A subtree no record looks into (the matcher's run is empty), in one loop
 // from the gap at `*p`: text is not looked at (it can be no answer), and the
 // tags such subtrees are mostly made of are taken without the general steps
-// and without path work: a start tag that is a bare name ("<name>") and the
-// end tag of the open element written as its start tag was. Gives
-// XML_ERR_NO_MEMORY or XML_OK with `*p` on the gap before the first markup it
-// leaves to the general steps (other markup, a record agreeing again after an
-// end tag, the document's end).
+// and without path work: a start tag that is a bare name ("<name>") or a name
+// and attributes, and the end tag of the open element written as its start
+// tag was. Gives XML_ERR_NO_MEMORY, an attribute's error or XML_OK with `*p`
+// on the gap or markup where it stopped, which the general steps take (other
+// markup, a record agreeing again after an end tag, the document's end).
 TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
-  const char* d = s.document;
-  const uint32_t n = s.length;
-  uint32_t at = *p;
+  const char* const d = s.document;
+  const char* const end = d + s.length;
+  XmlOpenElement* items = s.open.items;
+  size_t depth = s.open.depth;
   // Only a pop can make a record agree again: a push or an attribute here
-  // leaves the matcher as it is.
-  bool watched = XmlMatcherAnyAgrees(&s.matcher);
-  while (!watched) {
-    uint32_t lessThan = NextLessThan(d, at, n);
-    if (lessThan == n)
+  // leaves the matcher as it is, so every push notes this run.
+  const XmlMatchMark unwatched = s.matcher.now;
+  const char* q = d + *p;
+  int32_t result = XML_OK;
+  for (;;) {
+    const char* lt = FirstEqual(q, end, '<');
+    if (end - lt < 2)
       break;
-    char kind = lessThan + 1 < n ? d[lessThan + 1] : 0;
+    const char kind = lt[1];
     if (kind == '/') {
-      const XmlOpenElement& top = XmlOpenElementsTop(&s.open);
-      const uint32_t nameAt = lessThan + 2;
-      if (s.open.depth >= 2 && top.boundRows == s.boundRows && n - nameAt > top.nameLength &&
-          d[nameAt + top.nameLength] == '>' &&
-          XmlSameBytes(d + nameAt, d + top.nameAt, top.nameLength)) {
-        XmlMatcherRestore(&s.matcher, top.cut);
-        --s.open.depth;
-        at = nameAt + top.nameLength + 1;
-        watched = XmlMatcherAnyAgrees(&s.matcher);
+      if (depth < 2)
+        break;
+      const XmlOpenElement& top = items[depth - 1];
+      const char* name = lt + 2;
+      if (top.boundRows != s.boundRows || end - name <= top.nameLength ||
+          name[top.nameLength] != '>' || !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
+        break;
+      }
+      q = name + top.nameLength + 1;
+      --depth;
+      if (top.cut.first != top.cut.end) {
+        s.matcher.now = top.cut;
+        break;
+      }
+      continue;
+    }
+    if (!IsAsciiLetter(kind))
+      break;
+    const char* name = lt + 1;
+    const char* nameEnd = FirstFlagged(name + 1, end, XmlBlockNameStops);
+    if (nameEnd == end)
+      break;
+    const auto nameLength = static_cast<uint32_t>(nameEnd - name);
+    const char* next;
+    if (*nameEnd == '>') {
+      // A leaf ("<name>text</name>") is passed over whole: pushed and popped
+      // again it would leave everything as it found it.
+      next = FirstEqual(nameEnd + 1, end, '<');
+      if (static_cast<size_t>(end - next) > nameLength + 2 && next[1] == '/' &&
+          next[2 + nameLength] == '>' && XmlSameBytes(next + 2, name, nameLength)) {
+        q = next + 3 + nameLength;
         continue;
       }
-    } else if (IsAsciiLetter(kind)) {
-      // A push is all there is to do for the name; its ':' is looked for
-      // only if its end tag needs it.
-      const uint32_t nameAt = lessThan + 1;
-      const uint32_t nameEnd = PlainNameEnd(d, nameAt + 1, n);
-      if (nameEnd < n && d[nameEnd] == '>') {
-        uint32_t nameLength = nameEnd - nameAt;
-        // A leaf ("<name>text</name>") is passed over whole: pushed and
-        // popped again it would leave everything as it found it.
-        uint32_t next = NextLessThan(d, nameEnd + 1, n);
-        if (next < n && n - next > nameLength + 2 && d[next + 1] == '/' &&
-            d[next + 2 + nameLength] == '>' && XmlSameBytes(d + next + 2, d + nameAt, nameLength)) {
-          at = next + 3 + nameLength;
-          continue;
-        }
-        if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, nameLength, nameLength,
-                                           kXmlRowNotLookedUp, s.boundRows})) {
-          return XML_ERR_NO_MEMORY;
-        }
-        at = next < n ? next : nameEnd + 1;  // the "<" found is where the loop goes on
-        continue;
-      }
+    } else {
       // White space after the name: attributes, read as the general steps
       // read them (a namespace declaration binds wherever it stands).
-      uint32_t close = nameEnd < n && IsWhiteSpace(d[nameEnd]) ? FindByte(d, nameEnd, n, '>') : n;
-      if (close < n && d[close - 1] != '/') {
-        uint32_t nameLength = nameEnd - nameAt;
-        if (!XmlOpenElementsPush(&s.open, {s.matcher.now, nameAt, nameLength, nameLength,
-                                           kXmlRowNotLookedUp, s.boundRows})) {
-          return XML_ERR_NO_MEMORY;
-        }
-        uint32_t attributes = SkipWhiteSpace(d, nameEnd, close);
-        if (attributes < close && !IsPlainShortAttribute(s, attributes, close)) {
-          int32_t result = ReadAttributes(s, attributes, close);
-          if (result != XML_OK)
-            return result;
-        }
-        at = close + 1;
+      if (!IsWhiteSpace(*nameEnd))
+        break;
+      next = PlainAttributeTagClose(nameEnd + 1, end);
+      if (next != nullptr) {
+        if (depth == s.open.capacity)
+          break;  // the general steps grow the stack
+        items[depth++] = {unwatched,          static_cast<uint32_t>(name - d),
+                          nameLength,         nameLength,
+                          kXmlRowNotLookedUp, s.boundRows};
+        q = next + 1;
         continue;
       }
+      next = FirstEqual(nameEnd + 1, end, '>');
+      if (next == end || next[-1] == '/')
+        break;
     }
-    break;
+    if (depth == s.open.capacity) {
+      s.open.depth = depth;
+      if (!XmlOpenElementsGrow(&s.open))
+        return XML_ERR_NO_MEMORY;
+      items = s.open.items;
+    }
+    // A push is all there is to do for the name; its ':' is looked for only
+    // if its end tag needs it.
+    items[depth++] = {unwatched,          static_cast<uint32_t>(name - d),
+                      nameLength,         nameLength,
+                      kXmlRowNotLookedUp, s.boundRows};
+    if (*nameEnd == '>') {
+      q = next == end ? nameEnd + 1 : next;  // the "<" found is where the loop goes on
+      continue;
+    }
+    q = next + 1;
+    const auto closeAt = static_cast<uint32_t>(next - d);
+    const uint32_t attributes = SkipWhiteSpace(d, static_cast<uint32_t>(nameEnd - d), closeAt);
+    if (attributes < closeAt && !IsPlainShortAttribute(s, attributes, closeAt)) {
+      s.open.depth = depth;
+      result = ReadAttributes(s, attributes, closeAt);
+      if (result != XML_OK)
+        return result;
+    }
   }
-  *p = at;
-  return XML_OK;
+  s.open.depth = depth;
+  *p = static_cast<uint32_t>(q - d);
+  return result;
 }
 
 // Elements on a record's way written the common way, in one loop from the

@@ -5,6 +5,7 @@
 // answer in every record, for every path at which anything was noted.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -148,11 +149,22 @@ class Records {
   XmlPathQuery query_{};
 };
 
+// TLMPU_XML_EQUIVALENCE_SEED and TLMPU_XML_EQUIVALENCE_DOCUMENTS run other
+// and more documents than the 4000 of every run, when a change to the
+// scanner wants a longer look.
+uint32_t FromEnvironment(const char* name, uint32_t otherwise) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? otherwise : static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+}
+
 TEST(XmlScannerEquivalence, AnswersAsThePlainScannerDoes) {
-  RoughDocuments documents(19700101);
-  std::mt19937 random(42);
+  const uint32_t seed = FromEnvironment("TLMPU_XML_EQUIVALENCE_SEED", 19700101);
+  const uint32_t count = FromEnvironment("TLMPU_XML_EQUIVALENCE_DOCUMENTS", 4000);
+  RecordProperty("seed", static_cast<int>(seed));
+  RoughDocuments documents(seed);
+  std::mt19937 random(seed ^ 42);
   int accepted = 0, found = 0;
-  for (int n = 0; n < 4000; ++n) {
+  for (uint32_t n = 0; n < count; ++n) {
     std::string document = documents.Next();
     if (document.empty())
       continue;
@@ -208,9 +220,9 @@ TEST(XmlScannerEquivalence, AnswersAsThePlainScannerDoes) {
     }
   }
   // The documents reach both sides of the subset and find something.
-  EXPECT_GT(accepted, 400);
-  EXPECT_LT(accepted, 3600);
-  EXPECT_GT(found, 4000);
+  EXPECT_GT(accepted, static_cast<int>(count / 10));
+  EXPECT_LT(accepted, static_cast<int>(count / 10 * 9));
+  EXPECT_GT(found, static_cast<int>(count));
 }
 
 }  // namespace
