@@ -7,6 +7,35 @@
 #include "ivec/ivec_schema.h"
 
 namespace tlmpu {
+namespace {
+
+// The block comes unfilled, so every byte before the document is written
+// here; a record written field by field writes all of it only without
+// padding.
+static_assert(sizeof(XmlPathRecord) == sizeof(char*) + 4 * sizeof(uint32_t),
+              "a record has padding that its fields leave unwritten");
+
+// The header's padding is zeroed with it: no byte of the block is left as
+// the heap had it.
+void WriteHeader(XmlPathQuery* query, XmlPathRecord* records, uint32_t recordCount, char* document,
+                 uint32_t documentLength) {
+  std::memset(query, 0, sizeof(XmlPathQuery));
+  query->document = document;
+  query->documentLength = documentLength;
+  query->records = records;
+  query->recordCount = recordCount;
+}
+
+// A record over its path, with nothing found yet.
+void WriteRecord(XmlPathRecord* record, char* path, uint32_t pathLength) {
+  record->path = path;
+  record->pathLength = pathLength;
+  record->valueOffset = 0;
+  record->valueLength = 0;
+  record->status = XML_PATH_ABSENT;
+}
+
+}  // namespace
 
 // One block holds the query, its records, their paths and, last, the
 // document copy, so the copy ends where the block ends and a read past the
@@ -33,7 +62,7 @@ XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const uint3
   }
   if (bytes > SIZE_MAX - length)
     return nullptr;
-  auto* block = static_cast<char*>(AllocZeroed(bytes + length));
+  auto* block = static_cast<char*>(AllocUnfilled(bytes + length));
   if (block == nullptr)
     return nullptr;
 
@@ -42,16 +71,12 @@ XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const uint3
   char* text = block + sizeof(XmlPathQuery) + recordBytes;
   for (uint32_t i = 0; i < idCount; ++i) {
     const IvecPathEntry* entry = i < kHeldEntries ? held[i] : IvecFindFieldPath(fieldIds[i]);
-    std::memcpy(text, entry->path, entry->pathLength);  // the zero after it is the block's
-    records[i].path = text;
-    records[i].pathLength = entry->pathLength;
+    std::memcpy(text, entry->path, entry->pathLength + 1);  // with its zero
+    WriteRecord(&records[i], text, entry->pathLength);
     text += entry->pathLength + 1;
   }
   std::memcpy(text, document, length);
-  query->records = records;
-  query->recordCount = idCount;
-  query->document = text;
-  query->documentLength = length;
+  WriteHeader(query, records, idCount, text, length);
   return query;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "ivec/ivec_documents.h"
 #include "ivec/ivec_query.h"
 #include "ivec/ivec_schema.h"
@@ -11,6 +15,7 @@ using namespace tlmpu_test;
 namespace {
 
 class IvecQuery : public SimMachineTest {};
+class IvecQueryBlock : public CallLogTest {};
 
 TEST_F(IvecQuery, CopiesDocumentAndPathsInOrder) {
   const std::string doc = EndJobOk();
@@ -33,6 +38,73 @@ TEST_F(IvecQuery, CopiesDocumentAndPathsInOrder) {
   }
   IvecQueryFree(query);
   IvecQueryFree(nullptr);
+  ExpectNothingLeftBehind();
+}
+
+template <class Value>
+void AppendBytes(std::vector<unsigned char>* bytes, const Value& value) {
+  const auto* first = reinterpret_cast<const unsigned char*>(&value);
+  bytes->insert(bytes->end(), first, first + sizeof(Value));
+}
+
+// What the block must hold before its document copy: the header, one record
+// per id over its path with nothing found, the paths each with its zero.
+std::vector<unsigned char> ExpectedBlockStart(const XmlPathQuery* query,
+                                              const std::vector<uint32_t>& ids) {
+  char* block = const_cast<char*>(reinterpret_cast<const char*>(query));
+  auto* records = reinterpret_cast<XmlPathRecord*>(block + sizeof(XmlPathQuery));
+  char* path = block + sizeof(XmlPathQuery) + ids.size() * sizeof(XmlPathRecord);
+  XmlPathQuery header;
+  std::memset(&header, 0, sizeof header);  // padding included
+  header.document = query->document;
+  header.documentLength = query->documentLength;
+  header.records = records;
+  header.recordCount = static_cast<uint32_t>(ids.size());
+  std::vector<unsigned char> bytes;
+  AppendBytes(&bytes, header);
+  std::string paths;
+  for (uint32_t id : ids) {
+    const IvecPathEntry* entry = IvecFindFieldPath(id);
+    AppendBytes(&bytes, XmlPathRecord{path, entry->pathLength, 0, 0, XML_PATH_ABSENT});
+    paths.append(entry->path, entry->pathLength + 1);
+    path += entry->pathLength + 1;
+  }
+  bytes.insert(bytes.end(), paths.begin(), paths.end());
+  return bytes;
+}
+
+// The block is taken unfilled (the simulated heap fills it with garbage, as
+// a real one leaves it), so every byte before the document copy must have
+// been written: a field left out shows as the heap's fill.
+TEST_F(IvecQueryBlock, IsOneUnfilledAllocationWrittenUpToTheDocument) {
+  const std::string doc = EndJobOk();
+  const auto n = static_cast<uint32_t>(doc.size());
+  std::vector<uint32_t> everyId;
+  for (uint32_t id = 0; id < kIvecFieldCount; ++id)
+    everyId.push_back(id);
+  const std::vector<std::vector<uint32_t>> kIdLists = {
+      {IVEC_FIELD_JOB_ID},
+      {IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES, IVEC_FIELD_READ_DATA, IVEC_FIELD_OPERATION},
+      everyId,  // more ids than are looked up only once
+  };
+  for (const std::vector<uint32_t>& ids : kIdLists) {
+    SCOPED_TRACE(ids.size());
+    winsim::ClearCallLog();
+    XmlPathQuery* query =
+        IvecQueryCreate(doc.data(), n, ids.data(), static_cast<uint32_t>(ids.size()));
+    ASSERT_NE(query, nullptr);
+    const std::vector<unsigned char> expected = ExpectedBlockStart(query, ids);
+    const auto* block = reinterpret_cast<const unsigned char*>(query);
+    ASSERT_EQ(reinterpret_cast<const unsigned char*>(query->document), block + expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+      ASSERT_EQ(block[i], expected[i]) << "byte " << i << " of the block";
+    EXPECT_EQ(std::string(query->document, query->documentLength), doc);
+    const std::string blockBytes = std::to_string(expected.size() + n);
+    EXPECT_EQ(winsim::CallLog(), std::vector<std::string>{"GlobalAlloc 0," + blockBytes})
+        << "one block, not zero-filled, ending where the document copy ends";
+    IvecQueryFree(query);
+    EXPECT_EQ(winsim::CallLog().back(), "GlobalFree");
+  }
   ExpectNothingLeftBehind();
 }
 
