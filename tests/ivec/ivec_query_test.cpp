@@ -73,37 +73,62 @@ std::vector<unsigned char> ExpectedBlockStart(const XmlPathQuery* query,
   return bytes;
 }
 
+// The block of a query over `doc` with the fields `ids`, taken by `create`
+// with the call log just cleared: one allocation without GMEM_ZEROINIT,
+// ending where the document copy ends, every byte before the copy written.
+template <class Create>
+void ExpectWrittenBlock(const std::string& doc, const std::vector<uint32_t>& ids, Create create) {
+  winsim::ClearCallLog();
+  XmlPathQuery* query = create(doc.data(), static_cast<uint32_t>(doc.size()));
+  ASSERT_NE(query, nullptr);
+  const std::vector<unsigned char> expected = ExpectedBlockStart(query, ids);
+  const auto* block = reinterpret_cast<const unsigned char*>(query);
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(query->document), block + expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (block[i] != expected[i]) {
+      ADD_FAILURE() << "byte " << i << " of the block is " << int{block[i]} << ", not "
+                    << int{expected[i]};
+      break;
+    }
+  }
+  EXPECT_EQ(std::string(query->document, query->documentLength), doc);
+  const std::string blockBytes = std::to_string(expected.size() + doc.size());
+  EXPECT_EQ(winsim::CallLog(), std::vector<std::string>{"GlobalAlloc 0," + blockBytes})
+      << "one block, not zero-filled, ending where the document copy ends";
+  IvecQueryFree(query);
+  EXPECT_EQ(winsim::CallLog().back(), "GlobalFree");
+}
+
+constexpr IvecFieldList<IVEC_FIELD_JOB_ID> kJobIdField;
+constexpr IvecFieldList<IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES, IVEC_FIELD_READ_DATA,
+                        IVEC_FIELD_OPERATION>
+    kStatusFields;
+constexpr IvecFieldList<0, 1, 2, 3, 4, 5, 6, 7, 8, 9> kEveryField;
+static_assert(kEveryField.kCount == kIvecFieldCount);
+
 // The block is taken unfilled (the simulated heap fills it with garbage, as
 // a real one leaves it), so every byte before the document copy must have
-// been written: a field left out shows as the heap's fill.
+// been written: a field left out shows as the heap's fill. A list laid out
+// at compile time gives the block its ids give.
 TEST_F(IvecQueryBlock, IsOneUnfilledAllocationWrittenUpToTheDocument) {
   const std::string doc = EndJobOk();
-  const auto n = static_cast<uint32_t>(doc.size());
-  std::vector<uint32_t> everyId;
-  for (uint32_t id = 0; id < kIvecFieldCount; ++id)
-    everyId.push_back(id);
-  const std::vector<std::vector<uint32_t>> kIdLists = {
-      {IVEC_FIELD_JOB_ID},
-      {IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES, IVEC_FIELD_READ_DATA, IVEC_FIELD_OPERATION},
-      everyId,  // more ids than are looked up only once
+  const struct {
+    std::vector<uint32_t> ids;
+    IvecFieldPaths laidOut;
+  } kCases[] = {
+      {{IVEC_FIELD_JOB_ID}, kJobIdField.Paths()},
+      {{IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES, IVEC_FIELD_READ_DATA,
+        IVEC_FIELD_OPERATION},
+       kStatusFields.Paths()},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, kEveryField.Paths()},
   };
-  for (const std::vector<uint32_t>& ids : kIdLists) {
-    SCOPED_TRACE(ids.size());
-    winsim::ClearCallLog();
-    XmlPathQuery* query =
-        IvecQueryCreate(doc.data(), n, ids.data(), static_cast<uint32_t>(ids.size()));
-    ASSERT_NE(query, nullptr);
-    const std::vector<unsigned char> expected = ExpectedBlockStart(query, ids);
-    const auto* block = reinterpret_cast<const unsigned char*>(query);
-    ASSERT_EQ(reinterpret_cast<const unsigned char*>(query->document), block + expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-      ASSERT_EQ(block[i], expected[i]) << "byte " << i << " of the block";
-    EXPECT_EQ(std::string(query->document, query->documentLength), doc);
-    const std::string blockBytes = std::to_string(expected.size() + n);
-    EXPECT_EQ(winsim::CallLog(), std::vector<std::string>{"GlobalAlloc 0," + blockBytes})
-        << "one block, not zero-filled, ending where the document copy ends";
-    IvecQueryFree(query);
-    EXPECT_EQ(winsim::CallLog().back(), "GlobalFree");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ids.size());
+    ExpectWrittenBlock(doc, c.ids, [&](const char* d, uint32_t n) {
+      return IvecQueryCreate(d, n, c.ids.data(), static_cast<uint32_t>(c.ids.size()));
+    });
+    ExpectWrittenBlock(doc, c.ids,
+                       [&](const char* d, uint32_t n) { return IvecQueryCreate(d, n, c.laidOut); });
   }
   ExpectNothingLeftBehind();
 }
@@ -120,6 +145,11 @@ TEST_F(IvecQuery, RefusesIncompleteRequests) {
   EXPECT_EQ(IvecQueryCreate(d, n, ids, 0), nullptr);
   EXPECT_EQ(IvecQueryCreate(d, n, ids, 2), nullptr) << "id 10 is outside the table";
   EXPECT_EQ(IvecQueryCreate(d, n, farOut, 1), nullptr);
+  EXPECT_EQ(IvecQueryCreate(nullptr, n, kJobIdField.Paths()), nullptr);
+  EXPECT_EQ(IvecQueryCreate(d, 0, kJobIdField.Paths()), nullptr);
+  winsim::FailNthAllocation(1);
+  EXPECT_EQ(IvecQueryCreate(d, n, kJobIdField.Paths()), nullptr) << "the heap refused";
+  winsim::FailNthAllocation(0);
   ExpectNothingLeftBehind();
 }
 
