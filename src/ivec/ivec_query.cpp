@@ -32,14 +32,13 @@ void WriteRecord(XmlPathRecord* record, char* path, uint32_t pathLength) {
 // Null when the sizes overflow or the heap refuses.
 XmlPathQuery* TakeQueryBlock(const char* document, uint32_t length, uint32_t recordCount,
                              uint64_t pathBytes) {
-  // Only a 32-bit host can overflow here, with an absurd count or length.
-  size_t recordBytes = static_cast<size_t>(recordCount) * sizeof(XmlPathRecord);
-  if (recordBytes / sizeof(XmlPathRecord) != recordCount)
+  // Summed wide, so only the last step can overflow, and only on a 32-bit
+  // host with an absurd count or length.
+  uint64_t wideHeadBytes =
+      sizeof(XmlPathQuery) + static_cast<uint64_t>(recordCount) * sizeof(XmlPathRecord) + pathBytes;
+  if (wideHeadBytes > SIZE_MAX - length)
     return nullptr;
-  size_t fixedBytes = sizeof(XmlPathQuery) + recordBytes;
-  if (pathBytes > SIZE_MAX - fixedBytes || fixedBytes + pathBytes > SIZE_MAX - length)
-    return nullptr;
-  size_t headBytes = fixedBytes + static_cast<size_t>(pathBytes);
+  auto headBytes = static_cast<size_t>(wideHeadBytes);
   auto* block = static_cast<char*>(AllocUnfilled(headBytes + length));
   if (block == nullptr)
     return nullptr;
