@@ -24,10 +24,12 @@ uint64_t HeapReleaseCount() {
 
 }  // namespace tlmpu_bench
 
-// Zero-filled like GPTR whatever the flags, as the simulated heap does.
-extern "C" HGLOBAL WINAPI GlobalAlloc(UINT, size_t bytes) {
+// Zero-filled only for GMEM_ZEROINIT, as the simulated heap and Windows do,
+// so the benchmarks pay for the fills the library asks for and no others.
+extern "C" HGLOBAL WINAPI GlobalAlloc(UINT flags, size_t bytes) {
   ++tlmpu_bench::allocations;
-  void* block = std::calloc(1, bytes == 0 ? 1 : bytes);
+  size_t size = bytes == 0 ? 1 : bytes;
+  void* block = (flags & GMEM_ZEROINIT) != 0 ? std::calloc(1, size) : std::malloc(size);
   if (block == nullptr)
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return block;

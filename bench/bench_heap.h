@@ -1,5 +1,5 @@
 // The process heap of the benchmark binary: GlobalAlloc and GlobalFree served
-// by calloc and free, with a count of the calls.
+// by malloc (calloc for GMEM_ZEROINIT) and free, with a count of the calls.
 //
 // The simulated heap keeps a lock and a set of live blocks for the leak and
 // fault tests; that bookkeeping is the simulation's cost, not the library's,

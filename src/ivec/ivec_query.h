@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "ivec/ivec_schema.h"
 #include "xml/xml_path_scanner.h"
 
 namespace tlmpu {
@@ -14,6 +15,47 @@ namespace tlmpu {
 // outside the table, or when memory runs out (nothing is then left behind).
 XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const uint32_t* fieldIds,
                               uint32_t idCount);
+
+// The paths of a field list as a query holds them: back to back, each
+// followed by its zero, in the list's order.
+struct IvecFieldPaths {
+  const char* text;
+  uint32_t textBytes;  // zeros included
+  const uint32_t* pathLengths;
+  uint32_t count;
+};
+
+// A fixed field list laid out at compile time, so that a parser's query
+// takes its paths in one copy with no lookups. An id outside the table does
+// not compile.
+template <uint32_t... Ids>
+struct IvecFieldList {
+  static_assert(sizeof...(Ids) > 0, "a query asks for at least one field");
+  static_assert(((Ids < kIvecFieldCount) && ...), "an id outside the path table");
+  static constexpr uint32_t kCount = sizeof...(Ids);
+  static constexpr uint32_t kTextBytes = ((IvecPathTable[Ids].pathLength + 1) + ...);
+
+  uint32_t pathLengths[kCount] = {IvecPathTable[Ids].pathLength...};
+  char text[kTextBytes] = {};
+
+  constexpr IvecFieldList() {
+    const uint32_t ids[kCount] = {Ids...};
+    uint32_t at = 0;
+    for (uint32_t id : ids) {
+      const IvecPathEntry& entry = IvecPathTable[id];
+      for (uint32_t i = 0; i < entry.pathLength; ++i)
+        text[at++] = entry.path[i];
+      text[at++] = '\0';
+    }
+  }
+
+  constexpr IvecFieldPaths Paths() const { return {text, kTextBytes, pathLengths, kCount}; }
+};
+
+// The same query over a list laid out ahead (IvecFieldList::Paths): the
+// records the id list of those fields gives, in the same order. Null for a
+// missing document, a zero length, or when memory runs out.
+XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const IvecFieldPaths& fields);
 
 // Releases the query, its paths, its records and its document copy, which
 // are all one heap block; null is accepted.

@@ -16,8 +16,7 @@ constexpr uint32_t kNumberTextArea = 128;
 
 // Where the operation name and the response word sit in a parser's query.
 struct IvecResponseShape {
-  const uint32_t* fieldIds;
-  uint32_t fieldCount;
+  IvecFieldPaths fields;
   uint32_t operationIndex;
   uint32_t responseIndex;
   const char* operationName;
@@ -42,7 +41,7 @@ bool HasValue(const XmlPathQuery* query, uint32_t index, const char* text) {
 XmlPathQuery* OpenResponse(const char* document, uint32_t length, const IvecResponseShape& shape,
                            uint32_t* otherResponse) {
   *otherResponse = 0;
-  XmlPathQuery* query = IvecQueryCreate(document, length, shape.fieldIds, shape.fieldCount);
+  XmlPathQuery* query = IvecQueryCreate(document, length, shape.fields);
   if (query == nullptr)
     return nullptr;
   if (XmlEvaluateQuery(query) < 0 || !IsPresent(query->records[shape.operationIndex])) {
@@ -105,8 +104,9 @@ uint32_t IvecParseStartJobResponse(const char* document, uint32_t length, char* 
       jobIdLength == nullptr || otherResponse == nullptr) {
     return 0;
   }
-  static const uint32_t kIds[] = {IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE, IVEC_FIELD_JOB_ID};
-  static const IvecResponseShape kShape = {kIds, 3, 0, 1, "StartJobResponse"};
+  static constexpr IvecFieldList<IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE, IVEC_FIELD_JOB_ID>
+      kFields;
+  static constexpr IvecResponseShape kShape = {kFields.Paths(), 0, 1, "StartJobResponse"};
   XmlPathQuery* query = OpenResponse(document, length, kShape, otherResponse);
   if (query == nullptr)
     return 0;
@@ -121,8 +121,8 @@ uint32_t IvecParseStartJobResponse(const char* document, uint32_t length, char* 
 uint32_t IvecParseEndJobResponse(const char* document, uint32_t length, uint32_t* otherResponse) {
   if (document == nullptr || length == 0 || otherResponse == nullptr)
     return 0;
-  static const uint32_t kIds[] = {IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE};
-  static const IvecResponseShape kShape = {kIds, 2, 0, 1, "EndJobResponse"};
+  static constexpr IvecFieldList<IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE> kFields;
+  static constexpr IvecResponseShape kShape = {kFields.Paths(), 0, 1, "EndJobResponse"};
   XmlPathQuery* query = OpenResponse(document, length, kShape, otherResponse);
   if (query == nullptr)
     return 0;
@@ -133,9 +133,10 @@ uint32_t IvecParseVendorCmdResponse(const char* document, uint32_t length,
                                     uint32_t* otherResponse) {
   if (document == nullptr || length == 0 || otherResponse == nullptr)
     return 0;
-  static const uint32_t kIds[] = {IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE, IVEC_FIELD_IJOPERATION,
-                                  IVEC_FIELD_IJRESPONSE};
-  static const IvecResponseShape kShape = {kIds, 4, 0, 1, "VendorCmdResponse"};
+  static constexpr IvecFieldList<IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE, IVEC_FIELD_IJOPERATION,
+                                 IVEC_FIELD_IJRESPONSE>
+      kFields;
+  static constexpr IvecResponseShape kShape = {kFields.Paths(), 0, 1, "VendorCmdResponse"};
   XmlPathQuery* query = OpenResponse(document, length, kShape, otherResponse);
   if (query == nullptr)
     return 0;
@@ -154,9 +155,10 @@ uint32_t IvecParseGetStatusResponse(const char* document, uint32_t length, char*
       count == nullptr || otherResponse == nullptr) {
     return 0;
   }
-  static const uint32_t kIds[] = {IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES,
-                                  IVEC_FIELD_READ_DATA, IVEC_FIELD_OPERATION};
-  static const IvecResponseShape kShape = {kIds, 4, 3, 0, "GetStatusResponse"};
+  static constexpr IvecFieldList<IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES,
+                                 IVEC_FIELD_READ_DATA, IVEC_FIELD_OPERATION>
+      kFields;
+  static constexpr IvecResponseShape kShape = {kFields.Paths(), 3, 0, "GetStatusResponse"};
   XmlPathQuery* query = OpenResponse(document, length, kShape, otherResponse);
   if (query == nullptr)
     return 0;

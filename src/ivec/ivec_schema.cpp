@@ -1,39 +1,6 @@
 #include "ivec/ivec_schema.h"
 
-// The element every field but the operation name lives in.
-#define IVEC_PARAM_SET_PATH "cmd/ivec:contents/ivec:param_set servicetype=\"print\""
-#define IVEC_PATH_ROW(id, path) \
-  { id, path, sizeof(path) - 1 }
-
 namespace tlmpu {
-
-const IvecPathEntry IvecPathTable[kIvecFieldCount] = {
-    IVEC_PATH_ROW(IVEC_FIELD_OPERATION, "cmd/ivec:contents/ivec:operation"),
-    IVEC_PATH_ROW(IVEC_FIELD_BIDI, IVEC_PARAM_SET_PATH "/ivec:bidi"),
-    IVEC_PATH_ROW(IVEC_FIELD_IJOPERATION, IVEC_PARAM_SET_PATH "/vtl:ijoperation"),
-    IVEC_PATH_ROW(IVEC_FIELD_IJMODE, IVEC_PARAM_SET_PATH "/vtl:ijmode"),
-    IVEC_PATH_ROW(IVEC_FIELD_READ_DATA, IVEC_PARAM_SET_PATH "/tijn:IJPrinterStatus/tijn:ReadData"),
-    IVEC_PATH_ROW(IVEC_FIELD_NUMBER_OF_BYTES,
-                  IVEC_PARAM_SET_PATH "/tijn:IJPrinterStatus/tijn:NumberOfBytes"),
-    IVEC_PATH_ROW(IVEC_FIELD_RESPONSE, IVEC_PARAM_SET_PATH "/ivec:response"),
-    IVEC_PATH_ROW(IVEC_FIELD_JOB_ID, IVEC_PARAM_SET_PATH "/ivec:jobID"),
-    IVEC_PATH_ROW(IVEC_FIELD_IJRESPONSE, IVEC_PARAM_SET_PATH "/vtl:ijresponse"),
-    IVEC_PATH_ROW(IVEC_FIELD_SERVICETYPE, "cmd/ivec:contents/ivec:param_set servicetype"),
-};
-
-#undef IVEC_PATH_ROW
-#undef IVEC_PARAM_SET_PATH
-
-const IvecPathEntry* IvecFindFieldPath(uint32_t id) {
-  // The rows stand in id order, so the row of an id is mostly its index.
-  if (id < kIvecFieldCount && IvecPathTable[id].id == id)
-    return &IvecPathTable[id];
-  for (const IvecPathEntry& entry : IvecPathTable) {
-    if (entry.id == id)
-      return &entry;
-  }
-  return nullptr;
-}
 
 const IvecOperation IvecOperationTable[kIvecOperationCount] = {
     {"StartJob",

@@ -25,16 +25,51 @@ enum IvecFieldId : uint32_t {
 };
 
 struct IvecPathEntry {
-  uint32_t id;  // IVEC_FIELD_*
-  const char* path;
+  uint32_t id;       // IVEC_FIELD_*
+  const char* path;  // zero-terminated
   uint32_t pathLength;
 };
 
 inline constexpr uint32_t kIvecFieldCount = 10;
-extern const IvecPathEntry IvecPathTable[kIvecFieldCount];
+
+// The element every field but the operation name lives in.
+#define IVEC_PARAM_SET_PATH "cmd/ivec:contents/ivec:param_set servicetype=\"print\""
+#define IVEC_PATH_ROW(id, path) \
+  { id, path, sizeof(path) - 1 }
+
+// In the header, so that a parser's fixed field list can be laid out at
+// compile time (IvecFieldList). The rows stand in id order.
+inline constexpr IvecPathEntry IvecPathTable[kIvecFieldCount] = {
+    IVEC_PATH_ROW(IVEC_FIELD_OPERATION, "cmd/ivec:contents/ivec:operation"),
+    IVEC_PATH_ROW(IVEC_FIELD_BIDI, IVEC_PARAM_SET_PATH "/ivec:bidi"),
+    IVEC_PATH_ROW(IVEC_FIELD_IJOPERATION, IVEC_PARAM_SET_PATH "/vtl:ijoperation"),
+    IVEC_PATH_ROW(IVEC_FIELD_IJMODE, IVEC_PARAM_SET_PATH "/vtl:ijmode"),
+    IVEC_PATH_ROW(IVEC_FIELD_READ_DATA, IVEC_PARAM_SET_PATH "/tijn:IJPrinterStatus/tijn:ReadData"),
+    IVEC_PATH_ROW(IVEC_FIELD_NUMBER_OF_BYTES,
+                  IVEC_PARAM_SET_PATH "/tijn:IJPrinterStatus/tijn:NumberOfBytes"),
+    IVEC_PATH_ROW(IVEC_FIELD_RESPONSE, IVEC_PARAM_SET_PATH "/ivec:response"),
+    IVEC_PATH_ROW(IVEC_FIELD_JOB_ID, IVEC_PARAM_SET_PATH "/ivec:jobID"),
+    IVEC_PATH_ROW(IVEC_FIELD_IJRESPONSE, IVEC_PARAM_SET_PATH "/vtl:ijresponse"),
+    IVEC_PATH_ROW(IVEC_FIELD_SERVICETYPE, "cmd/ivec:contents/ivec:param_set servicetype"),
+};
+
+#undef IVEC_PATH_ROW
+#undef IVEC_PARAM_SET_PATH
+
+// True when the row of every id is the one at its index.
+constexpr bool IvecPathTableInIdOrder() {
+  for (uint32_t id = 0; id < kIvecFieldCount; ++id) {
+    if (IvecPathTable[id].id != id)
+      return false;
+  }
+  return true;
+}
+static_assert(IvecPathTableInIdOrder(), "the path table's rows must stand in id order");
 
 // The table row for a field id, or null for an id outside the table.
-const IvecPathEntry* IvecFindFieldPath(uint32_t id);
+constexpr const IvecPathEntry* IvecFindFieldPath(uint32_t id) {
+  return id < kIvecFieldCount ? &IvecPathTable[id] : nullptr;
+}
 
 enum IvecOperationId : uint32_t {
   IVEC_OP_NONE = 0,

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "ivec/ivec_documents.h"
 #include "ivec/ivec_query.h"
 #include "ivec/ivec_schema.h"
@@ -11,6 +15,7 @@ using namespace tlmpu_test;
 namespace {
 
 class IvecQuery : public SimMachineTest {};
+class IvecQueryBlock : public CallLogTest {};
 
 TEST_F(IvecQuery, CopiesDocumentAndPathsInOrder) {
   const std::string doc = EndJobOk();
@@ -36,6 +41,98 @@ TEST_F(IvecQuery, CopiesDocumentAndPathsInOrder) {
   ExpectNothingLeftBehind();
 }
 
+template <class Value>
+void AppendBytes(std::vector<unsigned char>* bytes, const Value& value) {
+  const auto* first = reinterpret_cast<const unsigned char*>(&value);
+  bytes->insert(bytes->end(), first, first + sizeof(Value));
+}
+
+// What the block must hold before its document copy: the header, one record
+// per id over its path with nothing found, the paths each with its zero.
+std::vector<unsigned char> ExpectedBlockStart(const XmlPathQuery* query,
+                                              const std::vector<uint32_t>& ids) {
+  char* block = const_cast<char*>(reinterpret_cast<const char*>(query));
+  auto* records = reinterpret_cast<XmlPathRecord*>(block + sizeof(XmlPathQuery));
+  char* path = block + sizeof(XmlPathQuery) + ids.size() * sizeof(XmlPathRecord);
+  XmlPathQuery header;
+  std::memset(&header, 0, sizeof header);  // padding included
+  header.document = query->document;
+  header.documentLength = query->documentLength;
+  header.records = records;
+  header.recordCount = static_cast<uint32_t>(ids.size());
+  std::vector<unsigned char> bytes;
+  AppendBytes(&bytes, header);
+  std::string paths;
+  for (uint32_t id : ids) {
+    const IvecPathEntry* entry = IvecFindFieldPath(id);
+    AppendBytes(&bytes, XmlPathRecord{path, entry->pathLength, 0, 0, XML_PATH_ABSENT});
+    paths.append(entry->path, entry->pathLength + 1);
+    path += entry->pathLength + 1;
+  }
+  bytes.insert(bytes.end(), paths.begin(), paths.end());
+  return bytes;
+}
+
+// The block of a query over `doc` with the fields `ids`, taken by `create`
+// with the call log just cleared: one allocation without GMEM_ZEROINIT,
+// ending where the document copy ends, every byte before the copy written.
+template <class Create>
+void ExpectWrittenBlock(const std::string& doc, const std::vector<uint32_t>& ids, Create create) {
+  winsim::ClearCallLog();
+  XmlPathQuery* query = create(doc.data(), static_cast<uint32_t>(doc.size()));
+  ASSERT_NE(query, nullptr);
+  const std::vector<unsigned char> expected = ExpectedBlockStart(query, ids);
+  const auto* block = reinterpret_cast<const unsigned char*>(query);
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(query->document), block + expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (block[i] != expected[i]) {
+      ADD_FAILURE() << "byte " << i << " of the block is " << int{block[i]} << ", not "
+                    << int{expected[i]};
+      break;
+    }
+  }
+  EXPECT_EQ(std::string(query->document, query->documentLength), doc);
+  const std::string blockBytes = std::to_string(expected.size() + doc.size());
+  EXPECT_EQ(winsim::CallLog(), std::vector<std::string>{"GlobalAlloc 0," + blockBytes})
+      << "one block, not zero-filled, ending where the document copy ends";
+  IvecQueryFree(query);
+  EXPECT_EQ(winsim::CallLog().back(), "GlobalFree");
+}
+
+constexpr IvecFieldList<IVEC_FIELD_JOB_ID> kJobIdField;
+constexpr IvecFieldList<IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES, IVEC_FIELD_READ_DATA,
+                        IVEC_FIELD_OPERATION>
+    kStatusFields;
+constexpr IvecFieldList<0, 1, 2, 3, 4, 5, 6, 7, 8, 9> kEveryField;
+static_assert(kEveryField.kCount == kIvecFieldCount);
+
+// The block is taken unfilled (the simulated heap fills it with garbage, as
+// a real one leaves it), so every byte before the document copy must have
+// been written: a field left out shows as the heap's fill. A list laid out
+// at compile time gives the block its ids give.
+TEST_F(IvecQueryBlock, IsOneUnfilledAllocationWrittenUpToTheDocument) {
+  const std::string doc = EndJobOk();
+  const struct {
+    std::vector<uint32_t> ids;
+    IvecFieldPaths laidOut;
+  } kCases[] = {
+      {{IVEC_FIELD_JOB_ID}, kJobIdField.Paths()},
+      {{IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES, IVEC_FIELD_READ_DATA,
+        IVEC_FIELD_OPERATION},
+       kStatusFields.Paths()},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, kEveryField.Paths()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ids.size());
+    ExpectWrittenBlock(doc, c.ids, [&](const char* d, uint32_t n) {
+      return IvecQueryCreate(d, n, c.ids.data(), static_cast<uint32_t>(c.ids.size()));
+    });
+    ExpectWrittenBlock(doc, c.ids,
+                       [&](const char* d, uint32_t n) { return IvecQueryCreate(d, n, c.laidOut); });
+  }
+  ExpectNothingLeftBehind();
+}
+
 TEST_F(IvecQuery, RefusesIncompleteRequests) {
   const std::string doc = EndJobOk();
   const char* d = doc.data();
@@ -48,6 +145,11 @@ TEST_F(IvecQuery, RefusesIncompleteRequests) {
   EXPECT_EQ(IvecQueryCreate(d, n, ids, 0), nullptr);
   EXPECT_EQ(IvecQueryCreate(d, n, ids, 2), nullptr) << "id 10 is outside the table";
   EXPECT_EQ(IvecQueryCreate(d, n, farOut, 1), nullptr);
+  EXPECT_EQ(IvecQueryCreate(nullptr, n, kJobIdField.Paths()), nullptr);
+  EXPECT_EQ(IvecQueryCreate(d, 0, kJobIdField.Paths()), nullptr);
+  winsim::FailNthAllocation(1);
+  EXPECT_EQ(IvecQueryCreate(d, n, kJobIdField.Paths()), nullptr) << "the heap refused";
+  winsim::FailNthAllocation(0);
   ExpectNothingLeftBehind();
 }
 
