@@ -775,6 +775,59 @@ TLMPU_XML_INLINE uint32_t AttributeTagClose(const char* d, uint32_t nameEnd, uin
   return close < n && d[close - 1] != '/' ? close : n;
 }
 
+// Sixty-four bytes of the document from `base` on as three masks, bit i for
+// byte base + i: the "<", the ">", and the bytes that stop a name in a
+// start tag the skim takes (every byte up to the blank, ">" and "/"). The
+// masks of a window do not wait for the tags before it, so the skim's way
+// from tag to tag is a few bit steps instead of a load and a search each.
+struct XmlWindow {
+  const char* base;
+  uint64_t lessThan;
+  uint64_t greaterThan;
+  uint64_t nameStops;
+};
+
+TLMPU_XML_INLINE void LoadWindowFrom(XmlWindow& w, const char* bytes, uint32_t shift) {
+  uint64_t lessThan = 0, greaterThan = 0, nameStops = 0;
+  for (int block = 0; block < 4; ++block) {
+    const XmlBlockClasses c = XmlBlockClassesOf(bytes + 16 * block);
+    lessThan |= uint64_t{c.lessThan} << (16 * block);
+    greaterThan |= uint64_t{c.greaterThan} << (16 * block);
+    nameStops |= uint64_t{c.nameStops} << (16 * block);
+  }
+  w.lessThan = lessThan >> shift;
+  w.greaterThan = greaterThan >> shift;
+  w.nameStops = nameStops >> shift;
+}
+
+// The window from `base` on, in a document of 64 bytes or more: near its end
+// the last 64 bytes are loaded and the flags before `base` shifted out.
+TLMPU_XML_INLINE void LoadWindow(XmlWindow& w, const char* base, const char* end) {
+  w.base = base;
+  if (end - base >= 64)
+    LoadWindowFrom(w, base, 0);
+  else
+    LoadWindowFrom(w, end - 64, static_cast<uint32_t>(64 - (end - base)));
+}
+
+// The first byte from `from` on (not before the window's base) that the mask
+// flags, or `end`; the window moves on as far as it has to.
+template <uint64_t XmlWindow::*kMask>
+TLMPU_XML_INLINE const char* NextInWindow(XmlWindow& w, const char* from, const char* end) {
+  for (;;) {
+    const auto offset = static_cast<size_t>(from - w.base);
+    if (offset < 64) {
+      const uint64_t hits = (w.*kMask) & (~uint64_t{0} << offset);
+      if (hits != 0)
+        return w.base + std::countr_zero(hits);
+      from = w.base + 64;
+    }
+    if (from >= end)
+      return end;
+    LoadWindow(w, from, end);
+  }
+}
+
 // A subtree no record looks into (the matcher's run is empty), in one loop
 // from the gap at `*p`: text is not looked at (it can be no answer), and the
 // tags such subtrees are mostly made of are taken without the general steps
@@ -782,26 +835,28 @@ TLMPU_XML_INLINE uint32_t AttributeTagClose(const char* d, uint32_t nameEnd, uin
 // and attributes, and the end tag of the open element written as its start
 // tag was. Gives XML_ERR_NO_MEMORY, an attribute's error or XML_OK with `*p`
 // on the gap or markup where it stopped, which the general steps take (other
-// markup, a record agreeing again after an end tag, the document's end).
+// markup, a record agreeing again after an end tag, the document's end). The
+// document holds 64 bytes or more.
 TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
   const char* const d = s.document;
   const char* const end = d + s.length;
-  XmlOpenElement* items = s.open.items;
   size_t depth = s.open.depth;
   // Only a pop can make a record agree again: a push or an attribute here
   // leaves the matcher as it is, so every push notes this run.
   const XmlMatchMark unwatched = s.matcher.now;
   const char* q = d + *p;
+  XmlWindow w;
+  LoadWindow(w, q, end);
   int32_t result = XML_OK;
   for (;;) {
-    const char* lt = FirstEqual(q, end, '<');
+    const char* lt = NextInWindow<&XmlWindow::lessThan>(w, q, end);
     if (end - lt < 2)
       break;
     const char kind = lt[1];
     if (kind == '/') {
       if (depth < 2)
         break;
-      const XmlOpenElement& top = items[depth - 1];
+      const XmlOpenElement& top = s.open.items[depth - 1];
       const char* name = lt + 2;
       if (top.boundRows != s.boundRows || end - name <= top.nameLength ||
           name[top.nameLength] != '>' || !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
@@ -818,7 +873,7 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
     if (!IsAsciiLetter(kind))
       break;
     const char* name = lt + 1;
-    const char* nameEnd = FirstFlagged(name + 1, end, XmlBlockNameStops);
+    const char* nameEnd = NextInWindow<&XmlWindow::nameStops>(w, name + 1, end);
     if (nameEnd == end)
       break;
     const auto nameLength = static_cast<uint32_t>(nameEnd - name);
@@ -826,7 +881,7 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
     if (*nameEnd == '>') {
       // A leaf ("<name>text</name>") is passed over whole: pushed and popped
       // again it would leave everything as it found it.
-      next = FirstEqual(nameEnd + 1, end, '<');
+      next = NextInWindow<&XmlWindow::lessThan>(w, nameEnd + 1, end);
       if (static_cast<size_t>(end - next) > nameLength + 2 && next[1] == '/' &&
           next[2 + nameLength] == '>' && XmlSameBytes(next + 2, name, nameLength)) {
         q = next + 3 + nameLength;
@@ -837,17 +892,7 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
       // read them (a namespace declaration binds wherever it stands).
       if (!IsWhiteSpace(*nameEnd))
         break;
-      next = PlainAttributeTagClose(nameEnd + 1, end);
-      if (next != nullptr) {
-        if (depth == s.open.capacity)
-          break;  // the general steps grow the stack
-        items[depth++] = {unwatched,          static_cast<uint32_t>(name - d),
-                          nameLength,         nameLength,
-                          kXmlRowNotLookedUp, s.boundRows};
-        q = next + 1;
-        continue;
-      }
-      next = FirstEqual(nameEnd + 1, end, '>');
+      next = NextInWindow<&XmlWindow::greaterThan>(w, nameEnd + 1, end);
       if (next == end || next[-1] == '/')
         break;
     }
@@ -855,13 +900,12 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
       s.open.depth = depth;
       if (!XmlOpenElementsGrow(&s.open))
         return XML_ERR_NO_MEMORY;
-      items = s.open.items;
     }
     // A push is all there is to do for the name; its ':' is looked for only
     // if its end tag needs it.
-    items[depth++] = {unwatched,          static_cast<uint32_t>(name - d),
-                      nameLength,         nameLength,
-                      kXmlRowNotLookedUp, s.boundRows};
+    s.open.items[depth++] = {unwatched,          static_cast<uint32_t>(name - d),
+                             nameLength,         nameLength,
+                             kXmlRowNotLookedUp, s.boundRows};
     if (*nameEnd == '>') {
       q = next == end ? nameEnd + 1 : next;  // the "<" found is where the loop goes on
       continue;
@@ -1024,8 +1068,10 @@ int32_t Scan(XmlScanner& s) {
   for (uint32_t p = 0; p < n; ++p) {
     // The loop's block loads need a document of sixteen bytes or more.
     if (s.open.depth > 0 && n >= 16) {
+      // A short document's unwatched tags are left to the general steps.
       int32_t result = XmlMatcherAnyAgrees(&s.matcher) ? FollowWatchedElements(s, &p)
-                                                       : SkimUnwatchedSubtree(s, &p);
+                       : n >= 64                       ? SkimUnwatchedSubtree(s, &p)
+                                                       : XML_OK;
       if (result != XML_OK)
         return result;
       if (p == n)
