@@ -122,8 +122,9 @@ void BM_Scanner(benchmark::State& state, StatusDocumentSize size) {
 // the query's blocks or the answers' copy.
 void BM_ScanOnly(benchmark::State& state, StatusDocumentSize size) {
   const StatusDocument& d = GetStatusDocument(size);
-  const uint32_t ids[] = {tlmpu::IVEC_FIELD_RESPONSE, tlmpu::IVEC_FIELD_NUMBER_OF_BYTES,
-                          tlmpu::IVEC_FIELD_READ_DATA, tlmpu::IVEC_FIELD_OPERATION};
+  // The GetStatus parser's fields, in its order.
+  const uint32_t ids[] = {tlmpu::IVEC_FIELD_OPERATION, tlmpu::IVEC_FIELD_RESPONSE,
+                          tlmpu::IVEC_FIELD_NUMBER_OF_BYTES, tlmpu::IVEC_FIELD_READ_DATA};
   tlmpu::XmlPathQuery* query =
       tlmpu::IvecQueryCreate(d.text.data(), static_cast<uint32_t>(d.text.size()), ids, 4);
   bool ok = query != nullptr;
@@ -131,7 +132,7 @@ void BM_ScanOnly(benchmark::State& state, StatusDocumentSize size) {
     if (!ok)
       break;
     ok = tlmpu::XmlEvaluateQuery(query) == tlmpu::XML_OK &&
-         query->records[2].valueLength == d.readData.size();
+         query->records[3].valueLength == d.readData.size();
   }
   tlmpu::IvecQueryFree(query);
   CheckAnswer(state, ok);

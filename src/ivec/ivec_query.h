@@ -50,6 +50,27 @@ struct IvecFieldList {
   }
 
   constexpr IvecFieldPaths Paths() const { return {text, kTextBytes, pathLengths, kCount}; }
+
+  // Whether the paths stand in byte order, each before any longer path it
+  // begins: the order the scanner's matcher works in, which it then takes as
+  // it is instead of sorting the records again on every query.
+  static constexpr bool InPathOrder() {
+    const uint32_t ids[kCount] = {Ids...};
+    for (uint32_t i = 1; i < kCount; ++i) {
+      const IvecPathEntry& a = IvecPathTable[ids[i - 1]];
+      const IvecPathEntry& b = IvecPathTable[ids[i]];
+      uint32_t common = a.pathLength < b.pathLength ? a.pathLength : b.pathLength;
+      uint32_t k = 0;
+      while (k < common && a.path[k] == b.path[k])
+        ++k;
+      bool before =
+          k < common ? static_cast<unsigned char>(a.path[k]) < static_cast<unsigned char>(b.path[k])
+                     : a.pathLength < b.pathLength;
+      if (!before)
+        return false;
+    }
+    return true;
+  }
 };
 
 // The same query over a list laid out ahead (IvecFieldList::Paths): the

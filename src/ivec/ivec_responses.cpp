@@ -104,16 +104,17 @@ uint32_t IvecParseStartJobResponse(const char* document, uint32_t length, char* 
       jobIdLength == nullptr || otherResponse == nullptr) {
     return 0;
   }
-  static constexpr IvecFieldList<IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE, IVEC_FIELD_JOB_ID>
+  static constexpr IvecFieldList<IVEC_FIELD_OPERATION, IVEC_FIELD_JOB_ID, IVEC_FIELD_RESPONSE>
       kFields;
-  static constexpr IvecResponseShape kShape = {kFields.Paths(), 0, 1, "StartJobResponse"};
+  static_assert(kFields.InPathOrder());
+  static constexpr IvecResponseShape kShape = {kFields.Paths(), 0, 2, "StartJobResponse"};
   XmlPathQuery* query = OpenResponse(document, length, kShape, otherResponse);
   if (query == nullptr)
     return 0;
-  const XmlPathRecord& id = query->records[2];
+  const XmlPathRecord& id = query->records[1];
   if (!IsPresent(id) || id.valueLength > jobIdSize - 1)
     return Finish(query, 0);
-  CopyOut(query, 2, id.valueLength, jobId, jobIdSize);
+  CopyOut(query, 1, id.valueLength, jobId, jobIdSize);
   *jobIdLength = id.valueLength;
   return Finish(query, 1);
 }
@@ -122,6 +123,7 @@ uint32_t IvecParseEndJobResponse(const char* document, uint32_t length, uint32_t
   if (document == nullptr || length == 0 || otherResponse == nullptr)
     return 0;
   static constexpr IvecFieldList<IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE> kFields;
+  static_assert(kFields.InPathOrder());
   static constexpr IvecResponseShape kShape = {kFields.Paths(), 0, 1, "EndJobResponse"};
   XmlPathQuery* query = OpenResponse(document, length, kShape, otherResponse);
   if (query == nullptr)
@@ -136,6 +138,7 @@ uint32_t IvecParseVendorCmdResponse(const char* document, uint32_t length,
   static constexpr IvecFieldList<IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE, IVEC_FIELD_IJOPERATION,
                                  IVEC_FIELD_IJRESPONSE>
       kFields;
+  static_assert(kFields.InPathOrder());
   static constexpr IvecResponseShape kShape = {kFields.Paths(), 0, 1, "VendorCmdResponse"};
   XmlPathQuery* query = OpenResponse(document, length, kShape, otherResponse);
   if (query == nullptr)
@@ -155,15 +158,16 @@ uint32_t IvecParseGetStatusResponse(const char* document, uint32_t length, char*
       count == nullptr || otherResponse == nullptr) {
     return 0;
   }
-  static constexpr IvecFieldList<IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES,
-                                 IVEC_FIELD_READ_DATA, IVEC_FIELD_OPERATION>
+  static constexpr IvecFieldList<IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE,
+                                 IVEC_FIELD_NUMBER_OF_BYTES, IVEC_FIELD_READ_DATA>
       kFields;
-  static constexpr IvecResponseShape kShape = {kFields.Paths(), 3, 0, "GetStatusResponse"};
+  static_assert(kFields.InPathOrder());
+  static constexpr IvecResponseShape kShape = {kFields.Paths(), 0, 1, "GetStatusResponse"};
   XmlPathQuery* query = OpenResponse(document, length, kShape, otherResponse);
   if (query == nullptr)
     return 0;
 
-  const XmlPathRecord& number = query->records[1];
+  const XmlPathRecord& number = query->records[2];
   if (!IsPresent(number) || number.valueLength >= kNumberTextArea)
     return Finish(query, 0);
   char numberText[kNumberTextArea] = {};
@@ -174,11 +178,11 @@ uint32_t IvecParseGetStatusResponse(const char* document, uint32_t length, char*
 
   // Compared unsigned, so a negative count never fits.
   uint32_t wanted = static_cast<uint32_t>(n);
-  const XmlPathRecord& data = query->records[2];
+  const XmlPathRecord& data = query->records[3];
   if (!IsPresent(data) || data.valueLength > statusSize - 1 || data.valueLength < wanted) {
     return Finish(query, 0);
   }
-  CopyOut(query, 2, wanted, status, statusSize);
+  CopyOut(query, 3, wanted, status, statusSize);
   *count = wanted;
   return Finish(query, 1);
 }

@@ -154,57 +154,36 @@ inline uint32_t XmlBlockStartNameStops(const char* at) {
                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')));
   return XmlBlockMask(ends) | (XmlBlockNotWhiteSpace(at) ^ 0xFFFFu);
 }
-// The "<", the ">" and the name stops of XmlBlockNameStops, from one load.
-struct XmlBlockClasses {
-  uint32_t lessThan;
-  uint32_t greaterThan;
-  uint32_t nameStops;
-};
-
-inline XmlBlockClasses XmlBlockClassesOf(const char* at) {
-  __m128i bytes = XmlLoad16(at);
-  __m128i greater = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>'));
-  __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(' ')), bytes);
-  __m128i stops =
-      _mm_or_si128(_mm_or_si128(low, greater), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
-  return {XmlBlockMask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))), XmlBlockMask(greater),
-          XmlBlockMask(stops)};
-}
 #else
 inline constexpr bool kXmlHasBlocks = false;
 
-struct XmlBlockClasses {
-  uint32_t lessThan;
-  uint32_t greaterThan;
-  uint32_t nameStops;
-};
-
-// A byte at a time where there are no blocks: right, not fast.
-inline XmlBlockClasses XmlBlockClassesOf(const char* at) {
-  XmlBlockClasses c = {0, 0, 0};
-  for (uint32_t i = 0; i < 16; ++i) {
-    auto u = static_cast<unsigned char>(at[i]);
-    c.lessThan |= static_cast<uint32_t>(u == '<') << i;
-    c.greaterThan |= static_cast<uint32_t>(u == '>') << i;
-    c.nameStops |= static_cast<uint32_t>(u <= ' ' || u == '>' || u == '/') << i;
-  }
-  return c;
+// A byte at a time where there are no blocks: right, not fast. The callers
+// that can do better with words test kXmlHasBlocks.
+template <class Test>
+inline uint32_t XmlBlockOfBytes(const char* at, Test test) {
+  uint32_t mask = 0;
+  for (uint32_t i = 0; i < 16; ++i)
+    mask |= static_cast<uint32_t>(test(static_cast<unsigned char>(at[i]))) << i;
+  return mask;
 }
 
-inline uint32_t XmlBlockEqualTo(const char*, char) {
-  return 0;
+inline uint32_t XmlBlockEqualTo(const char* at, char c) {
+  return XmlBlockOfBytes(at, [c](unsigned char u) { return u == static_cast<unsigned char>(c); });
 }
 
-inline uint32_t XmlBlockNameStops(const char*) {
-  return 0;
+inline uint32_t XmlBlockNameStops(const char* at) {
+  return XmlBlockOfBytes(at, [](unsigned char u) { return u <= ' ' || u == '>' || u == '/'; });
 }
 
-inline uint32_t XmlBlockNotWhiteSpace(const char*) {
-  return 0;
+inline uint32_t XmlBlockNotWhiteSpace(const char* at) {
+  return XmlBlockOfBytes(
+      at, [](unsigned char u) { return u != ' ' && u != '\t' && u != '\r' && u != '\n'; });
 }
 
-inline uint32_t XmlBlockStartNameStops(const char*) {
-  return 0;
+inline uint32_t XmlBlockStartNameStops(const char* at) {
+  return XmlBlockOfBytes(at, [](unsigned char u) {
+    return u == ' ' || u == '\t' || u == '\r' || u == '\n' || u == '>' || u == ':';
+  });
 }
 #endif
 

@@ -79,10 +79,28 @@ bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t re
     if (records[i].path != nullptr)
       matcher->entries[matcher->count++] = {records[i].path, records[i].pathLength, 0, &records[i]};
   }
+  // The parsers ask in path order: then the beginnings each path shares
+  // with the one before it, which the matcher needs anyway, show the order
+  // and nothing is sorted.
   XmlMatchEntry* entries = matcher->entries;
-  SortEntries(entries, matcher->count);
-  for (uint32_t i = 1; i < matcher->count; ++i)
-    entries[i].shared = SharedLength(entries[i - 1], entries[i]);
+  uint32_t i = 1;
+  for (; i < matcher->count; ++i) {
+    const XmlMatchEntry& before = entries[i - 1];
+    XmlMatchEntry& e = entries[i];
+    uint32_t shared = SharedLength(before, e);
+    uint32_t common = before.pathLength < e.pathLength ? before.pathLength : e.pathLength;
+    bool inOrder = shared < common ? static_cast<unsigned char>(before.path[shared]) <
+                                         static_cast<unsigned char>(e.path[shared])
+                                   : before.pathLength <= e.pathLength;
+    if (!inOrder)
+      break;
+    e.shared = shared;
+  }
+  if (i < matcher->count) {
+    SortEntries(entries, matcher->count);
+    for (i = 1; i < matcher->count; ++i)
+      entries[i].shared = SharedLength(entries[i - 1], entries[i]);
+  }
   matcher->now = {0, matcher->count, 0};  // every path begins with the empty one
   return true;
 }

@@ -409,6 +409,46 @@ int32_t PopElement(XmlScanner& s, uint32_t nameAt, uint32_t length) {
   return FinishPop(s, nameAt, length);
 }
 
+// What TakeCommonDeclaration did with the attribute at `at`.
+enum class XmlDeclarationTaken { kLeft, kNextAttribute, kTagDone };
+
+// A namespace declaration written the way printers write them, taken in one
+// look instead of a search per part: "xmlns:", a prefix without blanks within
+// the first sixteen bytes, "=" and the quote right after it, a table URI,
+// then the tag's end or one blank and the next attribute. Binds and moves
+// `*at` on, or leaves everything to the attribute reader (kLeft), which then
+// reads the attribute as if this had never looked.
+TLMPU_XML_INLINE XmlDeclarationTaken TakeCommonDeclaration(XmlScanner& s, uint32_t* at,
+                                                           uint32_t textEnd) {
+  const char* d = s.document;
+  const char* a = d + *at;
+  if (s.length - *at < 16 || textEnd - *at < 8 || !XmlSameBytes(a, "xmlns:", 6))
+    return XmlDeclarationTaken::kLeft;
+  const uint32_t equals = XmlBlockEqualTo(a, '=');
+  // No "=" right after "xmlns:" (an empty prefix), one before the blanks.
+  const uint32_t blanks = ~XmlBlockNotWhiteSpace(a) & 0xFFFFu;
+  if (equals == 0 || (equals & (1u << 6)) != 0)
+    return XmlDeclarationTaken::kLeft;
+  const auto eq = static_cast<uint32_t>(std::countr_zero(equals));
+  if ((blanks & ((1u << eq) - 1)) != 0 || *at + eq + 1 >= textEnd || a[eq + 1] != '"')
+    return XmlDeclarationTaken::kLeft;
+  const uint32_t open = *at + eq + 1;
+  const int row = TableRowWrittenAt(d, open + 1, textEnd);
+  if (row < 0)
+    return XmlDeclarationTaken::kLeft;
+  const uint32_t after = open + 2 + XmlNamespaceTable[row].uriLength;
+  XmlDeclarationTaken taken = XmlDeclarationTaken::kTagDone;
+  if (after != textEnd) {
+    if (d[after] != ' ' || after + 1 >= textEnd || IsWhiteSpace(d[after + 1]) ||
+        d[after + 1] == '/')
+      return XmlDeclarationTaken::kLeft;
+    taken = XmlDeclarationTaken::kNextAttribute;
+  }
+  BindRow(s, row, a + 6, eq - 6);
+  *at = after + 1;
+  return taken;
+}
+
 // Reads attributes from `at` to `textEnd`, the end of the tag text (before
 // its ">", or before the "/" of a self-closing tag). Namespace declarations
 // are bound; the first ordinary attribute joins the path and ends the
@@ -416,6 +456,11 @@ int32_t PopElement(XmlScanner& s, uint32_t nameAt, uint32_t length) {
 int32_t ReadAttributes(XmlScanner& s, uint32_t at, uint32_t textEnd) {
   const char* d = s.document;
   for (;;) {
+    XmlDeclarationTaken taken = TakeCommonDeclaration(s, &at, textEnd);
+    if (taken == XmlDeclarationTaken::kTagDone)
+      return XML_OK;
+    if (taken == XmlDeclarationTaken::kNextAttribute)
+      continue;
     bool declaresNamespace = textEnd - at >= 6 && XmlSameBytes(d + at, "xmlns:", 6);
     // d[at + 6] is at most the tag's last byte, so it is in the document.
     if (declaresNamespace && IsWhiteSpace(d[at + 6]))
@@ -775,29 +820,25 @@ TLMPU_XML_INLINE uint32_t AttributeTagClose(const char* d, uint32_t nameEnd, uin
   return close < n && d[close - 1] != '/' ? close : n;
 }
 
-// Sixty-four bytes of the document from `base` on as three masks, bit i for
-// byte base + i: the "<", the ">", and the bytes that stop a name in a
-// start tag the skim takes (every byte up to the blank, ">" and "/"). The
-// masks of a window do not wait for the tags before it, so the skim's way
-// from tag to tag is a few bit steps instead of a load and a search each.
+// Sixty-four bytes of the document from `base` on as two masks, bit i for
+// byte base + i: the "<" and the ">". The masks of a window do not wait for
+// the tags before it, so the fast loops' way from tag to tag is a few bit
+// steps instead of a load and a search each.
 struct XmlWindow {
   const char* base;
   uint64_t lessThan;
   uint64_t greaterThan;
-  uint64_t nameStops;
 };
 
 TLMPU_XML_INLINE void LoadWindowFrom(XmlWindow& w, const char* bytes, uint32_t shift) {
-  uint64_t lessThan = 0, greaterThan = 0, nameStops = 0;
+  uint64_t lessThan = 0, greaterThan = 0;
   for (int block = 0; block < 4; ++block) {
-    const XmlBlockClasses c = XmlBlockClassesOf(bytes + 16 * block);
-    lessThan |= uint64_t{c.lessThan} << (16 * block);
-    greaterThan |= uint64_t{c.greaterThan} << (16 * block);
-    nameStops |= uint64_t{c.nameStops} << (16 * block);
+    lessThan |= uint64_t{XmlBlockEqualTo(bytes + 16 * block, '<')} << (16 * block);
+    greaterThan |= uint64_t{XmlBlockEqualTo(bytes + 16 * block, '>')} << (16 * block);
   }
+  // Shifted in from above, the flags past the document's end are clear.
   w.lessThan = lessThan >> shift;
   w.greaterThan = greaterThan >> shift;
-  w.nameStops = nameStops >> shift;
 }
 
 // The window from `base` on, in a document of 64 bytes or more: near its end
@@ -828,6 +869,23 @@ TLMPU_XML_INLINE const char* NextInWindow(XmlWindow& w, const char* from, const 
   }
 }
 
+// The first "<" from `from` on, or `end`: in the window, and past it (a long
+// text, such as a status report) by the library's search, the window then
+// moved to the "<" found.
+TLMPU_XML_INLINE const char* NextInWindowOrBeyond(XmlWindow& w, const char* from, const char* end) {
+  const auto offset = static_cast<size_t>(from - w.base);
+  if (offset < 64) {
+    const uint64_t hits = w.lessThan & (~uint64_t{0} << offset);
+    if (hits != 0)
+      return w.base + std::countr_zero(hits);
+    from = w.base + 64;
+  }
+  const char* lessThan = from < end ? FirstEqual(from, end, '<') : end;
+  if (lessThan != end)
+    LoadWindow(w, lessThan, end);
+  return lessThan;
+}
+
 // A subtree no record looks into (the matcher's run is empty), in one loop
 // from the gap at `*p`: text is not looked at (it can be no answer), and the
 // tags such subtrees are mostly made of are taken without the general steps
@@ -841,6 +899,10 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
   const char* const d = s.document;
   const char* const end = d + s.length;
   size_t depth = s.open.depth;
+  // Copies the compiler can keep in registers: the stores into the stack's
+  // byte fields might otherwise change them, as far as it can tell.
+  XmlOpenElement* items = s.open.items;
+  uint8_t boundRows = s.boundRows;
   // Only a pop can make a record agree again: a push or an attribute here
   // leaves the matcher as it is, so every push notes this run.
   const XmlMatchMark unwatched = s.matcher.now;
@@ -856,9 +918,9 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
     if (kind == '/') {
       if (depth < 2)
         break;
-      const XmlOpenElement& top = s.open.items[depth - 1];
+      const XmlOpenElement& top = items[depth - 1];
       const char* name = lt + 2;
-      if (top.boundRows != s.boundRows || end - name <= top.nameLength ||
+      if (top.boundRows != boundRows || end - name <= top.nameLength ||
           name[top.nameLength] != '>' || !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
         break;
       }
@@ -873,7 +935,7 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
     if (!IsAsciiLetter(kind))
       break;
     const char* name = lt + 1;
-    const char* nameEnd = NextInWindow<&XmlWindow::nameStops>(w, name + 1, end);
+    const char* nameEnd = FirstFlagged(name + 1, end, XmlBlockNameStops);
     if (nameEnd == end)
       break;
     const auto nameLength = static_cast<uint32_t>(nameEnd - name);
@@ -900,6 +962,7 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
       s.open.depth = depth;
       if (!XmlOpenElementsGrow(&s.open))
         return XML_ERR_NO_MEMORY;
+      items = s.open.items;
     }
     // A push is all there is to do for the name; its ':' is looked for only
     // if its end tag needs it.
@@ -918,6 +981,7 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
       result = ReadAttributes(s, attributes, closeAt);
       if (result != XML_OK)
         return result;
+      boundRows = s.boundRows;
     }
   }
   s.open.depth = depth;
@@ -943,13 +1007,19 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
   const char* const end = d + s.length;
   const XmlMatchEntry* const entries = s.matcher.entries;
   XmlMatchMark now = s.matcher.now;
-  XmlOpenElement* items = s.open.items;
   size_t depth = s.open.depth;
+  // Copies the compiler can keep in registers: the stores into the stack's
+  // byte fields might otherwise change them, as far as it can tell.
+  XmlOpenElement* items = s.open.items;
+  uint8_t boundRows = s.boundRows;
+  bool asWritten = s.prefixesAsWritten;
   auto sync = [&] {
     s.matcher.now = now;
     s.open.depth = depth;
   };
   const char* q = d + *p;
+  XmlWindow w;
+  LoadWindow(w, q, end);
   while (q != end && now.first != now.end) {
     const char* lt = q;
     if (*q != '<') {
@@ -960,7 +1030,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       }
       lt = text;
       if (*text != '<') {
-        lt = FirstEqual(text + 1, end, '<');
+        lt = NextInWindowOrBeyond(w, text + 1, end);
         if (lt == end) {
           q = text;  // the general steps refuse it
           break;
@@ -986,8 +1056,11 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
         break;
       const XmlOpenElement& top = items[depth - 1];
       const char* name = lt + 2;
-      if (top.boundRows != s.boundRows || end - name <= top.nameLength ||
-          name[top.nameLength] != '>' || !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
+      // The next position comes from the window, not from the name's length
+      // loaded from the stack: the loop's way does not wait for the check.
+      const char* close = NextInWindow<&XmlWindow::greaterThan>(w, name, end);
+      if (top.boundRows != boundRows || close != name + top.nameLength || close == end ||
+          !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
         break;
       }
       if (XmlPathRecord* r = RecordAt(entries, now, true)) {
@@ -995,7 +1068,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
         r->valueLength = 0;
         r->status = XML_PATH_EMPTY_END_TAG;
       }
-      q = name + top.nameLength + 1;
+      q = close + 1;
       now = top.cut;
       --depth;
       continue;
@@ -1010,7 +1083,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
     if (*nameEnd != '>') {
       if (!IsWhiteSpace(*nameEnd))
         break;
-      close = FirstEqual(nameEnd + 1, end, '>');
+      close = NextInWindow<&XmlWindow::greaterThan>(w, nameEnd + 1, end);
       if (close == end || close[-1] == '/')
         break;
     }
@@ -1022,10 +1095,9 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       items = s.open.items;
     }
     XmlOpenElement& pushed = items[depth++];
-    pushed = {
-        now,        static_cast<uint32_t>(name - d), nameLength, nameLength, kXmlRowNotLookedUp,
-        s.boundRows};
-    if (s.prefixesAsWritten) {
+    pushed = {now,      static_cast<uint32_t>(name - d), nameLength, nameLength, kXmlRowNotLookedUp,
+              boundRows};
+    if (asWritten) {
       XmlMatcherNarrow(entries, &now, {'/', "", 0, name, nameLength});
     } else {
       sync();
@@ -1035,7 +1107,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
     }
     q = close + 1;
     if (close != nameEnd) {
-      const char* attributes = FirstFlagged(nameEnd, close, XmlBlockNotWhiteSpace);
+      const char* attributes = FirstFlagged(nameEnd, end, XmlBlockNotWhiteSpace);
       if (attributes < close) {
         sync();
         int32_t result = ReadAttributes(s, static_cast<uint32_t>(attributes - d),
@@ -1043,6 +1115,8 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
         if (result != XML_OK)
           return result;
         now = s.matcher.now;
+        boundRows = s.boundRows;
+        asWritten = s.prefixesAsWritten;
       }
     }
   }
