@@ -261,10 +261,15 @@ size_t ColonIn(const char* name, size_t length) {
 }
 
 // Appends separator and a name of an attribute part.
+// While every bound prefix is its table prefix, the name goes in as it
+// stands and its ':' is not looked for.
 TLMPU_XML_INLINE void AppendPart(XmlScanner& s, char separator, const char* name, size_t length) {
   if (!XmlMatcherAnyAgrees(&s.matcher))
     return;
-  AppendName(s, separator, name, length, ColonIn(name, length));
+  if (s.prefixesAsWritten)
+    XmlMatcherCompare(&s.matcher, {separator, "", 0, name, length});
+  else
+    AppendName(s, separator, name, length, ColonIn(name, length));
 }
 
 // Only the first value noted at a path reaches its record, and a record's
@@ -694,60 +699,6 @@ TLMPU_XML_INLINE XmlPathRecord* RecordAt(const XmlMatchEntry* entries, const Xml
   return nullptr;
 }
 
-// Bytes that end a name in the plain-tag loop: every byte up to the blank,
-// ">" and "/". Any of them but ">" sends the tag to the general steps.
-struct XmlPlainNameStops {
-  bool stops[256];
-  constexpr XmlPlainNameStops() : stops() {
-    for (int c = 0; c <= ' '; ++c)
-      stops[c] = true;
-    stops[static_cast<unsigned char>('>')] = true;
-    stops[static_cast<unsigned char>('/')] = true;
-  }
-};
-constexpr XmlPlainNameStops kPlainNameStops;
-
-// Index of the first "<" in [from, end), or `end`. The gaps between tags are
-// mostly a line break and an indentation: the first words are looked at
-// here, a longer text is left to the library.
-TLMPU_XML_INLINE uint32_t NextLessThan(const char* d, uint32_t from, uint32_t end) {
-  auto lessThan = [](const char* block) { return XmlBlockEqualTo(block, '<'); };
-  if (XmlScanBlocks<4>(d, &from, end, lessThan))
-    return from;
-  if (kXmlHasBlocks && end - from >= 16)
-    return FindByte(d, from, end, '<');
-  for (int words = 0; words < 4 && end - from >= 8; ++words) {
-    uint64_t hits = XmlBytesEqualTo(XmlLoad8(d + from), '<');
-    if (hits != 0)
-      return from + XmlFirstFlagged(hits);
-    from += 8;
-  }
-  if (end - from >= 8)
-    return FindByte(d, from, end, '<');
-  while (from < end && d[from] != '<')
-    ++from;
-  return from;
-}
-
-// End of a plain name from its first byte at `from`: the first byte of
-// kPlainNameStops, or `end`.
-TLMPU_XML_INLINE uint32_t PlainNameEnd(const char* d, uint32_t from, uint32_t end) {
-  uint32_t i = from;
-  if (XmlScanBlocks(d, &i, end, XmlBlockNameStops))
-    return i;
-  while (end - i >= 8) {
-    uint64_t word = XmlLoad8(d + i);
-    uint64_t stops =
-        XmlBytesBelow(word, '!') | XmlBytesEqualTo(word, '>') | XmlBytesEqualTo(word, '/');
-    if (stops != 0)
-      return i + XmlFirstFlagged(stops);
-    i += 8;
-  }
-  while (i < end && !kPlainNameStops.stops[static_cast<unsigned char>(d[i])])
-    ++i;
-  return i;
-}
-
 // Whether the tag text from `at` (not white space) to `close` (its ">", not
 // after a "/") is one ordinary attribute written the common way, name="value",
 // within sixteen bytes, and nothing after it that the attribute reader would
@@ -782,42 +733,6 @@ bool IsPlainShortAttribute(const XmlScanner& s, uint32_t at, uint32_t close) {
     const uint32_t next = SkipWhiteSpace(d, after, close);
     return next == close || d[next] != '/';
   }
-}
-
-// The ">" of a start tag whose text from `at` (the byte after the blank that
-// ends its name) is one ordinary attribute written the common way and the
-// tag's end, name="value">, within sixteen bytes; null for anything else,
-// which the attribute reader takes. Where no record agrees, the reader would
-// do nothing with such an attribute and accept it.
-TLMPU_XML_INLINE const char* PlainAttributeTagClose(const char* at, const char* end) {
-  if (end - at < 16 || IsWhiteSpace(*at))
-    return nullptr;
-  const uint32_t greater = XmlBlockEqualTo(at, '>');
-  if (greater == 0)
-    return nullptr;
-  const auto close = static_cast<uint32_t>(std::countr_zero(greater));
-  const uint32_t equals = XmlBlockEqualTo(at, '=') & ((1u << close) - 1);
-  if (equals == 0)
-    return nullptr;
-  const auto eq = static_cast<uint32_t>(std::countr_zero(equals));
-  // A name, the quote right after the "=", the closing quote right before
-  // the ">"; not a namespace declaration.
-  if (eq == 0 || at[eq + 1] != '"' || (eq >= 6 && XmlSameBytes(at, "xmlns:", 6)))
-    return nullptr;
-  const uint32_t quotes = XmlBlockEqualTo(at, '"') & ~((2u << (eq + 1)) - 1);
-  if (quotes == 0 || static_cast<uint32_t>(std::countr_zero(quotes)) + 1 != close)
-    return nullptr;
-  return at + close;
-}
-
-// The ">" of a start tag whose name, ended by PlainNameEnd at `nameEnd`, is
-// followed by white space and attributes; `n` when it is none of that or is
-// self-closing, which the general steps take.
-TLMPU_XML_INLINE uint32_t AttributeTagClose(const char* d, uint32_t nameEnd, uint32_t n) {
-  if (nameEnd == n || !IsWhiteSpace(d[nameEnd]))
-    return n;
-  uint32_t close = FindByte(d, nameEnd, n, '>');
-  return close < n && d[close - 1] != '/' ? close : n;
 }
 
 // Sixty-four bytes of the document from `base` on as two masks, bit i for
@@ -975,7 +890,10 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
     }
     q = next + 1;
     const auto closeAt = static_cast<uint32_t>(next - d);
-    const uint32_t attributes = SkipWhiteSpace(d, static_cast<uint32_t>(nameEnd - d), closeAt);
+    // Mostly one blank stands before the attributes.
+    const auto afterBlank = static_cast<uint32_t>(nameEnd + 1 - d);
+    const uint32_t attributes = IsWhiteSpace(nameEnd[1]) ? SkipWhiteSpace(d, afterBlank, closeAt)
+                                                         : afterBlank;
     if (attributes < closeAt && !IsPlainShortAttribute(s, attributes, closeAt)) {
       s.open.depth = depth;
       result = ReadAttributes(s, attributes, closeAt);
@@ -987,6 +905,30 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
   s.open.depth = depth;
   *p = static_cast<uint32_t>(q - d);
   return result;
+}
+
+// The rest of a start tag on a record's way that the watched loop pushed as
+// `pushed` (its name ends at `nameEnd`, its ">" is `close`) when a prefix is
+// bound to another than its table prefix or attributes follow the name: the
+// name into the path, then the attributes. Out of the loop, which then keeps
+// its registers.
+TLMPU_XML_OUTLINE int32_t PushNameAndAttributes(XmlScanner& s, XmlOpenElement* pushed,
+                                                const char* nameEnd, const char* close) {
+  const char* d = s.document;
+  const char* name = d + pushed->nameAt;
+  const uint32_t nameLength = pushed->nameLength;
+  if (s.prefixesAsWritten) {
+    XmlMatcherAppend(&s.matcher, {'/', "", 0, name, nameLength});
+  } else {
+    pushed->colon = static_cast<uint32_t>(ColonIn(name, nameLength));
+    pushed->row = static_cast<int8_t>(AppendName(s, '/', name, nameLength, pushed->colon));
+  }
+  if (close == nameEnd)
+    return XML_OK;
+  const char* attributes = FirstFlagged(nameEnd, d + s.length, XmlBlockNotWhiteSpace);
+  if (attributes >= close)
+    return XML_OK;
+  return ReadAttributes(s, static_cast<uint32_t>(attributes - d), static_cast<uint32_t>(close - d));
 }
 
 // Elements on a record's way written the common way, in one loop from the
@@ -1097,28 +1039,18 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
     XmlOpenElement& pushed = items[depth++];
     pushed = {now,      static_cast<uint32_t>(name - d), nameLength, nameLength, kXmlRowNotLookedUp,
               boundRows};
-    if (asWritten) {
-      XmlMatcherNarrow(entries, &now, {'/', "", 0, name, nameLength});
-    } else {
-      sync();
-      pushed.colon = static_cast<uint32_t>(ColonIn(name, nameLength));
-      pushed.row = static_cast<int8_t>(AppendName(s, '/', name, nameLength, pushed.colon));
-      now = s.matcher.now;
-    }
     q = close + 1;
-    if (close != nameEnd) {
-      const char* attributes = FirstFlagged(nameEnd, end, XmlBlockNotWhiteSpace);
-      if (attributes < close) {
-        sync();
-        int32_t result = ReadAttributes(s, static_cast<uint32_t>(attributes - d),
-                                        static_cast<uint32_t>(close - d));
-        if (result != XML_OK)
-          return result;
-        now = s.matcher.now;
-        boundRows = s.boundRows;
-        asWritten = s.prefixesAsWritten;
-      }
+    if (asWritten && close == nameEnd) {
+      XmlMatcherNarrow(entries, &now, {'/', "", 0, name, nameLength});
+      continue;
     }
+    sync();
+    int32_t result = PushNameAndAttributes(s, &pushed, nameEnd, close);
+    if (result != XML_OK)
+      return result;
+    now = s.matcher.now;
+    boundRows = s.boundRows;
+    asWritten = s.prefixesAsWritten;
   }
   sync();
   *p = static_cast<uint32_t>(q - d);
