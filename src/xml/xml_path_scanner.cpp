@@ -1072,12 +1072,11 @@ int32_t Scan(XmlScanner& s) {
 
   // Reaching the end before "</cmd>" is no error: the answers stand.
   for (uint32_t p = 0; p < n; ++p) {
-    // The loop's block loads need a document of sixteen bytes or more.
-    if (s.open.depth > 0 && n >= 16) {
-      // A short document's unwatched tags are left to the general steps.
+    // The fast loops' windows need a document of 64 bytes or more; a shorter
+    // one is left to the general steps.
+    if (s.open.depth > 0 && n >= 64) {
       int32_t result = XmlMatcherAnyAgrees(&s.matcher) ? FollowWatchedElements(s, &p)
-                       : n >= 64                       ? SkimUnwatchedSubtree(s, &p)
-                                                       : XML_OK;
+                                                       : SkimUnwatchedSubtree(s, &p);
       if (result != XML_OK)
         return result;
       if (p == n)

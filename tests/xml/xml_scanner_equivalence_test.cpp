@@ -225,4 +225,40 @@ TEST(XmlScannerEquivalence, AnswersAsThePlainScannerDoes) {
   EXPECT_GT(found, static_cast<int>(count));
 }
 
+// Every cut of documents the fast loops take, in blocks of exactly its
+// length: the loops look at the document in blocks, and near its end and in
+// a short document they must read neither past it nor before it (the
+// sanitizer builds see either), and answer as the plain scanner does.
+TEST(XmlScannerEquivalence, EveryCutOfACommonDocumentAnswersAsThePlainScannerDoes) {
+  const std::string uri = kXmlNamespaceCommonUri;
+  const std::string documents[] = {
+      "<?xml version=\"1.0\"?>\r\n<cmd>\r\n  <ivec:contents>\r\n    <ivec:operation>Get"
+      "StatusResponse</ivec:operation>\r\n    <ivec:param_set servicetype=\"print\">\r\n"
+      "      <ivec:response>OK</ivec:response>\r\n      <a n=\"1\"><b>x</b></a>\r\n"
+      "    </ivec:param_set>\r\n  </ivec:contents>\r\n</cmd>\r\n",
+      "<?xml ?><cmd xmlns:ivec=\"" + uri + "\"><ivec:contents><x><y>1</y><z k=\"v\">2</z></x>"
+      "<ivec:operation>A</ivec:operation></ivec:contents></cmd>",
+  };
+  std::vector<std::string> noted;
+  for (const IvecPathEntry& entry : IvecPathTable)
+    noted.push_back(entry.path);
+  std::vector<const std::string*> paths;
+  for (const std::string& path : noted)
+    paths.push_back(&path);
+  for (const std::string& whole : documents) {
+    for (size_t length = 1; length <= whole.size(); ++length) {
+      const std::string document = whole.substr(0, length);
+      SCOPED_TRACE(document);
+      Records plain(document, paths);
+      Records fast(document, paths);
+      ASSERT_EQ(XmlEvaluateQuery(fast.Query()), tlmpu_test::PlainEvaluateQuery(plain.Query()));
+      for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(fast[i].status, plain[i].status);
+        EXPECT_EQ(fast[i].valueOffset, plain[i].valueOffset);
+        EXPECT_EQ(fast[i].valueLength, plain[i].valueLength);
+      }
+    }
+  }
+}
+
 }  // namespace
