@@ -4,7 +4,8 @@
 # the undefined-behaviour sanitizer), warnings as errors, runs every test in
 # each (once more in a shuffled order, once more under the address and
 # undefined-behaviour sanitizers, which also report leaks, and once more
-# under the thread sanitizer), runs
+# under the thread sanitizer), runs the XML and IVEC tests once more on a
+# build without SSE2 blocks, as the 32-bit Windows build scans, runs
 # each fuzz target for a bounded time, checks that the folders of src/ include
 # each other without a circle, that the version is written in CMakeLists.txt
 # alone (scripts/check-version.sh), that every export has its reference
@@ -13,7 +14,8 @@
 # consumer against it (scripts/check-package.sh), checks that the library,
 # the tool and the example programs compile and link for 32-bit Windows,
 # makes and checks the Windows release archive (scripts/package-windows.sh,
-# scripts/check-windows-package.sh), builds the benchmarks, and runs the DLL,
+# scripts/check-windows-package.sh), builds the benchmarks and holds their
+# instruction counts (scripts/check-instructions.sh), and runs the DLL,
 # its Windows test programs and tlmpu.exe under Wine (scripts/test-wine.sh).
 # The example programs and the tool's end-to-end tests run as CTest tests.
 # JOBS=<n> caps the parallel build and test jobs.
@@ -69,6 +71,15 @@ bash scripts/check-exports.sh build/test-clang-ubsan/src/libtlmpu.so
 seed=${TLMPU_TEST_SEED:-$((RANDOM % 99999 + 1))}
 echo "shuffled run, seed $seed"
 build/test-g++/tests/tlmpu_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1
+
+# The scanner as the 32-bit Windows build runs it, without SSE2 blocks (its
+# masks put together a byte at a time): the XML and IVEC tests on a build
+# that undefines __SSE2__.
+dir=build/test-no-blocks
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ \
+      -DCMAKE_C_COMPILER=gcc -DTLMPU_WERROR=ON -DCMAKE_CXX_FLAGS=-U__SSE2__ >/dev/null
+cmake --build "$dir" -j "$jobs" --target tlmpu_tests
+"$dir/tests/tlmpu_tests" --gtest_filter='Xml*:Ivec*' --gtest_brief=1
 
 # The address and undefined-behaviour sanitizers (g++, Debug), leaks included.
 sanitized_suite build/test-sanitizers Debug g++ gcc \
