@@ -5,13 +5,12 @@
 
 #include "ivec/ivec_query.h"
 #include "ivec/ivec_schema.h"
-#include "xml/xml_bytes.h"
 #include "xml/xml_path_scanner.h"
 
 namespace tlmpu {
 namespace {
 
-// NumberOfBytes is read as from a zero-filled area of this size, so its text
+// NumberOfBytes is read from a zero-filled area of this size, so its text
 // may hold at most one byte less.
 constexpr uint32_t kNumberTextArea = 128;
 
@@ -33,7 +32,7 @@ bool HasValue(const XmlPathQuery* query, uint32_t index, const char* text) {
   const XmlPathRecord& record = query->records[index];
   size_t length = std::strlen(text);
   return record.status >= 0 && record.valueLength == length &&
-         XmlSameBytes(query->document + record.valueOffset, text, length);
+         std::memcmp(query->document + record.valueOffset, text, length) == 0;
 }
 
 // The steps every parser shares: evaluate the fields, insist on the awaited
@@ -66,20 +65,18 @@ uint32_t Finish(XmlPathQuery* query, uint32_t result) {
   return result;
 }
 
-// The count read as atoi reads it from a zero-filled copy of its `length`
-// bytes, read here in place: leading white space, an optional sign, digits up
-// to the first other byte (or the end), 0 without digits. A value beyond 32
-// bits stops at the int32 limit instead of wrapping, so a huge count can never
-// pass for a small one.
-int32_t ReadDecimal(const char* text, size_t length) {
-  const char* end = text + length;
-  while (text != end && (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n'))
+// The count read as atoi reads it: leading white space, an optional sign,
+// digits up to the first other byte, 0 without digits. A value beyond 32
+// bits stops at the int32 limit instead of wrapping, so a huge count can
+// never pass for a small one.
+int32_t ReadDecimal(const char* text) {
+  while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
     ++text;
-  bool negative = text != end && *text == '-';
-  if (text != end && (*text == '+' || *text == '-'))
+  bool negative = *text == '-';
+  if (*text == '+' || *text == '-')
     ++text;
   int64_t value = 0;
-  for (; text != end && *text >= '0' && *text <= '9'; ++text) {
+  for (; *text >= '0' && *text <= '9'; ++text) {
     value = value * 10 + (*text - '0');
     if (value > INT32_MAX) {
       value = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
@@ -173,7 +170,9 @@ uint32_t IvecParseGetStatusResponse(const char* document, uint32_t length, char*
   const XmlPathRecord& number = query->records[2];
   if (!IsPresent(number) || number.valueLength >= kNumberTextArea)
     return Finish(query, 0);
-  int32_t n = ReadDecimal(query->document + number.valueOffset, number.valueLength);
+  char numberText[kNumberTextArea] = {};
+  std::memcpy(numberText, query->document + number.valueOffset, number.valueLength);
+  int32_t n = ReadDecimal(numberText);
   if (n == 0)
     return Finish(query, 0);
 
