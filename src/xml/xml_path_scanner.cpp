@@ -704,28 +704,29 @@ TLMPU_XML_INLINE XmlPathRecord* RecordAt(const XmlMatchEntry* entries, const Xml
 // within sixteen bytes, and nothing after it that the attribute reader would
 // refuse. Where no record agrees, the reader would then do nothing and accept
 // it; false leaves the tag to the reader.
-bool IsPlainShortAttribute(const XmlScanner& s, uint32_t at, uint32_t close) {
+TLMPU_XML_INLINE bool IsPlainShortAttribute(const XmlScanner& s, uint32_t at, uint32_t close) {
   if constexpr (!kXmlHasBlocks) {
     return false;
   } else {
-    const char* d = s.document;
+    const char* a = s.document + at;
     const uint32_t span = close - at;
     if (span > 16 || s.length - at < 16)
       return false;
-    if (span >= 6 && XmlSameBytes(d + at, "xmlns:", 6))
-      return false;
     const uint32_t inTag = span == 16 ? 0xFFFFu : (1u << span) - 1;
-    const uint32_t equals = XmlBlockEqualTo(d + at, '=') & inTag;
+    const uint32_t equals = XmlBlockEqualTo(a, '=') & inTag;
+    const uint32_t quotes = XmlBlockEqualTo(a, '"') & inTag;
     if (equals == 0)
       return false;
-    const uint32_t eq = static_cast<uint32_t>(std::countr_zero(equals));
-    // A name before the "=" (d[at] is not white space), the quote right after.
-    if (eq == 0 || eq + 1 >= span || d[at + eq + 1] != '"')
+    const auto eq = static_cast<uint32_t>(std::countr_zero(equals));
+    // A name before the "=" (its first byte is not white space), the quote
+    // right after; not a namespace declaration.
+    if (eq == 0 || ((quotes >> (eq + 1)) & 1) == 0 || (eq >= 6 && XmlSameBytes(a, "xmlns:", 6)))
       return false;
-    const uint32_t quotes = XmlBlockEqualTo(d + at, '"') & inTag & ~((2u << (eq + 1)) - 1);
-    if (quotes == 0)
+    const uint32_t closing = quotes & ~((2u << (eq + 1)) - 1);
+    if (closing == 0)
       return false;
-    const uint32_t after = at + static_cast<uint32_t>(std::countr_zero(quotes)) + 1;
+    const uint32_t after = at + static_cast<uint32_t>(std::countr_zero(closing)) + 1;
+    const char* d = s.document;
     if (d[after] == '>')
       return true;
     if (!IsWhiteSpace(d[after]))
