@@ -836,7 +836,7 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
         break;
       const XmlOpenElement& top = items[depth - 1];
       const char* name = lt + 2;
-      if (top.boundRows != boundRows || end - name <= top.nameLength ||
+      if (top.boundRows != boundRows || static_cast<size_t>(end - name) <= top.nameLength ||
           name[top.nameLength] != '>' || !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
         break;
       }
@@ -893,8 +893,8 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
     const auto closeAt = static_cast<uint32_t>(next - d);
     // Mostly one blank stands before the attributes.
     const auto afterBlank = static_cast<uint32_t>(nameEnd + 1 - d);
-    const uint32_t attributes = IsWhiteSpace(nameEnd[1]) ? SkipWhiteSpace(d, afterBlank, closeAt)
-                                                         : afterBlank;
+    const uint32_t attributes =
+        IsWhiteSpace(nameEnd[1]) ? SkipWhiteSpace(d, afterBlank, closeAt) : afterBlank;
     if (attributes < closeAt && !IsPlainShortAttribute(s, attributes, closeAt)) {
       s.open.depth = depth;
       result = ReadAttributes(s, attributes, closeAt);
