@@ -758,13 +758,24 @@ TLMPU_XML_INLINE void LoadWindowFrom(XmlWindow& w, const char* bytes, uint32_t s
 }
 
 // The window from `base` on, in a document of 64 bytes or more: near its end
-// the last 64 bytes are loaded and the flags before `base` shifted out.
+// the last 64 bytes are loaded and the flags before `base` shifted out; at
+// the end itself, nothing is flagged.
 TLMPU_XML_INLINE void LoadWindow(XmlWindow& w, const char* base, const char* end) {
   w.base = base;
   if (end - base >= 64)
     LoadWindowFrom(w, base, 0);
-  else
+  else if (base < end)
     LoadWindowFrom(w, end - 64, static_cast<uint32_t>(64 - (end - base)));
+  else
+    w.lessThan = w.greaterThan = 0;
+}
+
+// The first byte the mask flags in the window from `offset` (below 64) on,
+// or null.
+template <uint64_t XmlWindow::*kMask>
+TLMPU_XML_INLINE const char* FirstInWindow(const XmlWindow& w, size_t offset) {
+  const uint64_t hits = (w.*kMask) & (~uint64_t{0} << offset);
+  return hits != 0 ? w.base + std::countr_zero(hits) : nullptr;
 }
 
 // The first byte from `from` on (not before the window's base) that the mask
@@ -774,9 +785,8 @@ TLMPU_XML_INLINE const char* NextInWindow(XmlWindow& w, const char* from, const 
   for (;;) {
     const auto offset = static_cast<size_t>(from - w.base);
     if (offset < 64) {
-      const uint64_t hits = (w.*kMask) & (~uint64_t{0} << offset);
-      if (hits != 0)
-        return w.base + std::countr_zero(hits);
+      if (const char* hit = FirstInWindow<kMask>(w, offset))
+        return hit;
       from = w.base + 64;
     }
     if (from >= end)
@@ -791,15 +801,28 @@ TLMPU_XML_INLINE const char* NextInWindow(XmlWindow& w, const char* from, const 
 TLMPU_XML_INLINE const char* NextInWindowOrBeyond(XmlWindow& w, const char* from, const char* end) {
   const auto offset = static_cast<size_t>(from - w.base);
   if (offset < 64) {
-    const uint64_t hits = w.lessThan & (~uint64_t{0} << offset);
-    if (hits != 0)
-      return w.base + std::countr_zero(hits);
+    if (const char* lessThan = FirstInWindow<&XmlWindow::lessThan>(w, offset))
+      return lessThan;
     from = w.base + 64;
   }
   const char* lessThan = from < end ? FirstEqual(from, end, '<') : end;
   if (lessThan != end)
     LoadWindow(w, lessThan, end);
   return lessThan;
+}
+
+// The ">" of an end tag whose name begins at `name` when it is the end tag of
+// the open element `top` written as its start tag was, with no prefix bound
+// since (the same bytes then mean the same name in the path); null for any
+// other end tag, which the general steps take. The start tag's name holds no
+// ">", so a ">" right after the same bytes is the first one.
+TLMPU_XML_INLINE const char* CloseOfOwnEndTag(const XmlOpenElement& top, uint8_t boundRows,
+                                              const char* d, const char* name, const char* end) {
+  if (top.boundRows != boundRows || static_cast<size_t>(end - name) <= top.nameLength ||
+      name[top.nameLength] != '>' || !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
+    return nullptr;
+  }
+  return name + top.nameLength;
 }
 
 // A subtree no record looks into (the matcher's run is empty), in one loop
@@ -835,12 +858,10 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
       if (depth < 2)
         break;
       const XmlOpenElement& top = items[depth - 1];
-      const char* name = lt + 2;
-      if (top.boundRows != boundRows || static_cast<size_t>(end - name) <= top.nameLength ||
-          name[top.nameLength] != '>' || !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
+      const char* close = CloseOfOwnEndTag(top, boundRows, d, lt + 2, end);
+      if (close == nullptr)
         break;
-      }
-      q = name + top.nameLength + 1;
+      q = close + 1;
       --depth;
       if (top.cut.first != top.cut.end) {
         s.matcher.now = top.cut;
@@ -998,14 +1019,9 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       if (depth < 2)
         break;
       const XmlOpenElement& top = items[depth - 1];
-      const char* name = lt + 2;
-      // The next position comes from the window, not from the name's length
-      // loaded from the stack: the loop's way does not wait for the check.
-      const char* close = NextInWindow<&XmlWindow::greaterThan>(w, name, end);
-      if (top.boundRows != boundRows || close != name + top.nameLength || close == end ||
-          !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
+      const char* close = CloseOfOwnEndTag(top, boundRows, d, lt + 2, end);
+      if (close == nullptr)
         break;
-      }
       if (XmlPathRecord* r = RecordAt(entries, now, true)) {
         r->valueOffset = static_cast<uint32_t>(lt - d);
         r->valueLength = 0;
