@@ -127,19 +127,24 @@ inline void XmlMatcherRestore(XmlPathMatcher* matcher, const XmlMatchMark& mark)
   matcher->now = mark;
 }
 
-// The first record, in record order, whose path is the current path and,
-// when `absentOnly`, that has noted nothing yet; null when there is none.
-// Such paths are the shortest of the run, so they lead it.
-inline XmlPathRecord* XmlMatcherFind(const XmlPathMatcher* matcher, bool absentOnly) {
-  const XmlMatchMark& now = matcher->now;
+// The first record, in record order, whose path is the current path of the
+// run `now` of `entries` and, when `absentOnly`, that has noted nothing yet;
+// null when there is none. Such paths are the shortest of the run, so they
+// lead it.
+inline XmlPathRecord* XmlMatcherFindIn(const XmlMatchEntry* entries, const XmlMatchMark& now,
+                                       bool absentOnly) {
   for (uint32_t i = now.first; i < now.end; ++i) {
-    const XmlMatchEntry& e = matcher->entries[i];
+    const XmlMatchEntry& e = entries[i];
     if (e.pathLength != now.pathLength)
       return nullptr;
     if (!absentOnly || e.record->status == XML_PATH_ABSENT)
       return e.record;
   }
   return nullptr;
+}
+
+inline XmlPathRecord* XmlMatcherFind(const XmlPathMatcher* matcher, bool absentOnly) {
+  return XmlMatcherFindIn(matcher->entries, matcher->now, absentOnly);
 }
 
 }  // namespace tlmpu

@@ -275,10 +275,7 @@ TLMPU_XML_INLINE void AppendPart(XmlScanner& s, char separator, const char* name
 // Only the first value noted at a path reaches its record, and a record's
 // status is 0 exactly while nothing has been noted, so the record itself is
 // the whole value list.
-void RecordText(XmlScanner& s, uint32_t offset, uint32_t length) {
-  if (length == 0 || s.open.depth == 0)
-    return;
-  XmlPathRecord* r = XmlMatcherFind(&s.matcher, false);
+TLMPU_XML_INLINE void NoteText(XmlPathRecord* r, uint32_t offset, uint32_t length) {
   if (r == nullptr)
     return;
   if (r->status == XML_PATH_ABSENT) {
@@ -288,15 +285,25 @@ void RecordText(XmlScanner& s, uint32_t offset, uint32_t length) {
   r->status = XML_PATH_TEXT;
 }
 
+// `r` is a record at the current path that has noted nothing yet, or null.
+TLMPU_XML_INLINE void NoteEmpty(XmlPathRecord* r, int32_t status, uint32_t offset) {
+  if (r == nullptr)
+    return;
+  r->valueOffset = offset;
+  r->valueLength = 0;
+  r->status = status;
+}
+
+void RecordText(XmlScanner& s, uint32_t offset, uint32_t length) {
+  if (length == 0 || s.open.depth == 0)
+    return;
+  NoteText(XmlMatcherFind(&s.matcher, false), offset, length);
+}
+
 int32_t MarkEmpty(XmlScanner& s, int32_t status, uint32_t offset) {
   if (s.open.depth == 0)
     return XML_ERR_QUERY;
-  XmlPathRecord* r = XmlMatcherFind(&s.matcher, true);
-  if (r != nullptr) {
-    r->valueOffset = offset;
-    r->valueLength = 0;
-    r->status = status;
-  }
+  NoteEmpty(XmlMatcherFind(&s.matcher, true), status, offset);
   return XML_OK;
 }
 
@@ -684,21 +691,6 @@ TLMPU_XML_INLINE const char* FirstEqual(const char* from, const char* end, char 
   return hit == nullptr ? end : static_cast<const char*>(hit);
 }
 
-// The first path record at the current path, in record order, and, when
-// `absentOnly`, the first there that has noted nothing yet. Such paths are
-// the shortest of the run, so they lead it.
-TLMPU_XML_INLINE XmlPathRecord* RecordAt(const XmlMatchEntry* entries, const XmlMatchMark& now,
-                                         bool absentOnly) {
-  for (uint32_t i = now.first; i < now.end; ++i) {
-    const XmlMatchEntry& e = entries[i];
-    if (e.pathLength != now.pathLength)
-      return nullptr;
-    if (!absentOnly || e.record->status == XML_PATH_ABSENT)
-      return e.record;
-  }
-  return nullptr;
-}
-
 // Whether the tag text from `at` (not white space) to `close` (its ">", not
 // after a "/") is one ordinary attribute written the common way, name="value",
 // within sixteen bytes, and nothing after it that the attribute reader would
@@ -811,13 +803,18 @@ TLMPU_XML_INLINE const char* NextInWindowOrBeyond(XmlWindow& w, const char* from
   return lessThan;
 }
 
-// The ">" of an end tag whose name begins at `name` when it is the end tag of
-// the open element `top` written as its start tag was, with no prefix bound
+// The ">" of the end tag at `lt` ("</") when it is the end tag of the open
+// element below the root, written as its start tag was, with no prefix bound
 // since (the same bytes then mean the same name in the path); null for any
 // other end tag, which the general steps take. The start tag's name holds no
 // ">", so a ">" right after the same bytes is the first one.
-TLMPU_XML_INLINE const char* CloseOfOwnEndTag(const XmlOpenElement& top, uint8_t boundRows,
-                                              const char* d, const char* name, const char* end) {
+TLMPU_XML_INLINE const char* CloseOfOwnEndTag(const XmlOpenElement* items, size_t depth,
+                                              uint8_t boundRows, const char* d, const char* lt,
+                                              const char* end) {
+  if (depth < 2)
+    return nullptr;
+  const XmlOpenElement& top = items[depth - 1];
+  const char* name = lt + 2;
   if (top.boundRows != boundRows || static_cast<size_t>(end - name) <= top.nameLength ||
       name[top.nameLength] != '>' || !XmlSameBytes(name, d + top.nameAt, top.nameLength)) {
     return nullptr;
@@ -855,12 +852,10 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
       break;
     const char kind = lt[1];
     if (kind == '/') {
-      if (depth < 2)
-        break;
-      const XmlOpenElement& top = items[depth - 1];
-      const char* close = CloseOfOwnEndTag(top, boundRows, d, lt + 2, end);
+      const char* close = CloseOfOwnEndTag(items, depth, boundRows, d, lt, end);
       if (close == nullptr)
         break;
+      const XmlOpenElement& top = items[depth - 1];
       q = close + 1;
       --depth;
       if (top.cut.first != top.cut.end) {
@@ -1002,13 +997,8 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
         const char* textEnd = lt;
         while (IsWhiteSpace(textEnd[-1]))  // the text's first byte is none
           --textEnd;
-        if (XmlPathRecord* r = RecordAt(entries, now, false)) {
-          if (r->status == XML_PATH_ABSENT) {
-            r->valueOffset = static_cast<uint32_t>(text - d);
-            r->valueLength = static_cast<uint32_t>(textEnd - text);
-          }
-          r->status = XML_PATH_TEXT;
-        }
+        NoteText(XmlMatcherFindIn(entries, now, false), static_cast<uint32_t>(text - d),
+                 static_cast<uint32_t>(textEnd - text));
       }
       q = lt;
     }
@@ -1016,17 +1006,12 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       break;
     const char kind = lt[1];
     if (kind == '/') {
-      if (depth < 2)
-        break;
-      const XmlOpenElement& top = items[depth - 1];
-      const char* close = CloseOfOwnEndTag(top, boundRows, d, lt + 2, end);
+      const char* close = CloseOfOwnEndTag(items, depth, boundRows, d, lt, end);
       if (close == nullptr)
         break;
-      if (XmlPathRecord* r = RecordAt(entries, now, true)) {
-        r->valueOffset = static_cast<uint32_t>(lt - d);
-        r->valueLength = 0;
-        r->status = XML_PATH_EMPTY_END_TAG;
-      }
+      const XmlOpenElement& top = items[depth - 1];
+      NoteEmpty(XmlMatcherFindIn(entries, now, true), XML_PATH_EMPTY_END_TAG,
+                static_cast<uint32_t>(lt - d));
       q = close + 1;
       now = top.cut;
       --depth;
