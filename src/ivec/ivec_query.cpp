@@ -16,7 +16,7 @@ static_assert(sizeof(XmlPathRecord) == sizeof(char*) + 4 * sizeof(uint32_t),
               "a record has padding that its fields leave unwritten");
 
 // A record over its path, with nothing found yet.
-void WriteRecord(XmlPathRecord* record, char* path, uint32_t pathLength) {
+void WriteRecord(XmlPathRecord* record, const char* path, uint32_t pathLength) {
   record->path = path;
   record->pathLength = pathLength;
   record->valueOffset = 0;
@@ -24,9 +24,9 @@ void WriteRecord(XmlPathRecord* record, char* path, uint32_t pathLength) {
   record->status = XML_PATH_ABSENT;
 }
 
-// One block holds the query, its records, their paths and, last, the
-// document copy, so the copy ends where the block ends and a read past the
-// document is a read past the block. Takes the block, writes the header
+// One block holds the query, its records, their paths (when the query has
+// its own) and, last, the document copy, so the copy ends where the block
+// ends and a read past the document is a read past the block. Takes the block, writes the header
 // (its padding zeroed: no byte is left as the heap had it) and copies the
 // document; the caller writes the records and the `pathBytes` of paths.
 // Null when the sizes overflow or the heap refuses.
@@ -86,11 +86,12 @@ XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const uint3
 XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const IvecFieldPaths& fields) {
   if (document == nullptr || length == 0)
     return nullptr;
-  XmlPathQuery* query = TakeQueryBlock(document, length, fields.count, fields.textBytes);
+  // The list's paths are constants, read and never written: the records
+  // point at them, and the block is the header, the records and the copy.
+  XmlPathQuery* query = TakeQueryBlock(document, length, fields.count, 0);
   if (query == nullptr)
     return nullptr;
-  char* text = PathsOf(query);
-  std::memcpy(text, fields.text, fields.textBytes);  // the zeros come with them
+  const char* text = fields.text;
   for (uint32_t i = 0; i < fields.count; ++i) {
     WriteRecord(&query->records[i], text, fields.pathLengths[i]);
     text += fields.pathLengths[i] + 1;

@@ -16,8 +16,8 @@ namespace tlmpu {
 XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const uint32_t* fieldIds,
                               uint32_t idCount);
 
-// The paths of a field list as a query holds them: back to back, each
-// followed by its zero, in the list's order.
+// The paths of a field list, back to back, each followed by its zero, in
+// the list's order; constants that live as long as the program.
 struct IvecFieldPaths {
   const char* text;
   uint32_t textBytes;  // zeros included
@@ -26,7 +26,7 @@ struct IvecFieldPaths {
 };
 
 // A fixed field list laid out at compile time, so that a parser's query
-// takes its paths in one copy with no lookups. An id outside the table does
+// takes its paths with no lookups and no copy. An id outside the table does
 // not compile.
 template <uint32_t... Ids>
 struct IvecFieldList {
@@ -74,12 +74,14 @@ struct IvecFieldList {
 };
 
 // The same query over a list laid out ahead (IvecFieldList::Paths): the
-// records the id list of those fields gives, in the same order. Null for a
-// missing document, a zero length, or when memory runs out.
+// records the id list of those fields gives, in the same order, over the
+// list's own paths, which the block then does not hold (the list must
+// outlive the query: a static one does). Null for a missing document, a zero
+// length, or when memory runs out.
 XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const IvecFieldPaths& fields);
 
-// Releases the query, its paths, its records and its document copy, which
-// are all one heap block; null is accepted.
+// Releases the query, its own paths, its records and its document copy,
+// which are all one heap block; null is accepted.
 void IvecQueryFree(XmlPathQuery* query);
 
 }  // namespace tlmpu

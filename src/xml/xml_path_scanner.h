@@ -33,7 +33,7 @@ namespace tlmpu {
 
 // One requested path and its answer.
 struct XmlPathRecord {
-  char* path;            // zero-terminated; owned by whoever built the query
+  const char* path;      // zero-terminated; owned by whoever built the query
   uint32_t pathLength;   // without the zero
   uint32_t valueOffset;  // of the first value found at the path in the document
   uint32_t valueLength;  // 0 for an empty element (and when nothing was found)

@@ -48,12 +48,17 @@ void AppendBytes(std::vector<unsigned char>* bytes, const Value& value) {
 }
 
 // What the block must hold before its document copy: the header, one record
-// per id over its path with nothing found, the paths each with its zero.
+// per id over its path with nothing found, and the paths each with its zero
+// when the query has its own (`listPaths` null); a list laid out ahead keeps
+// its paths, and the records point at them.
 std::vector<unsigned char> ExpectedBlockStart(const XmlPathQuery* query,
-                                              const std::vector<uint32_t>& ids) {
+                                              const std::vector<uint32_t>& ids,
+                                              const char* listPaths) {
   char* block = const_cast<char*>(reinterpret_cast<const char*>(query));
   auto* records = reinterpret_cast<XmlPathRecord*>(block + sizeof(XmlPathQuery));
-  char* path = block + sizeof(XmlPathQuery) + ids.size() * sizeof(XmlPathRecord);
+  const char* path = listPaths != nullptr
+                         ? listPaths
+                         : block + sizeof(XmlPathQuery) + ids.size() * sizeof(XmlPathRecord);
   XmlPathQuery header;
   std::memset(&header, 0, sizeof header);  // padding included
   header.document = query->document;
@@ -69,7 +74,10 @@ std::vector<unsigned char> ExpectedBlockStart(const XmlPathQuery* query,
     paths.append(entry->path, entry->pathLength + 1);
     path += entry->pathLength + 1;
   }
-  bytes.insert(bytes.end(), paths.begin(), paths.end());
+  if (listPaths != nullptr)
+    EXPECT_EQ(std::string(listPaths, paths.size()), paths) << "the list's own paths";
+  else
+    bytes.insert(bytes.end(), paths.begin(), paths.end());
   return bytes;
 }
 
@@ -77,11 +85,12 @@ std::vector<unsigned char> ExpectedBlockStart(const XmlPathQuery* query,
 // with the call log just cleared: one allocation without GMEM_ZEROINIT,
 // ending where the document copy ends, every byte before the copy written.
 template <class Create>
-void ExpectWrittenBlock(const std::string& doc, const std::vector<uint32_t>& ids, Create create) {
+void ExpectWrittenBlock(const std::string& doc, const std::vector<uint32_t>& ids,
+                        const char* listPaths, Create create) {
   winsim::ClearCallLog();
   XmlPathQuery* query = create(doc.data(), static_cast<uint32_t>(doc.size()));
   ASSERT_NE(query, nullptr);
-  const std::vector<unsigned char> expected = ExpectedBlockStart(query, ids);
+  const std::vector<unsigned char> expected = ExpectedBlockStart(query, ids, listPaths);
   const auto* block = reinterpret_cast<const unsigned char*>(query);
   EXPECT_EQ(reinterpret_cast<const unsigned char*>(query->document), block + expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -109,7 +118,7 @@ static_assert(kEveryField.kCount == kIvecFieldCount);
 // The block is taken unfilled (the simulated heap fills it with garbage, as
 // a real one leaves it), so every byte before the document copy must have
 // been written: a field left out shows as the heap's fill. A list laid out
-// at compile time gives the block its ids give.
+// at compile time gives the block its ids give, less the paths it keeps.
 TEST_F(IvecQueryBlock, IsOneUnfilledAllocationWrittenUpToTheDocument) {
   const std::string doc = EndJobOk();
   const struct {
@@ -124,10 +133,10 @@ TEST_F(IvecQueryBlock, IsOneUnfilledAllocationWrittenUpToTheDocument) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.ids.size());
-    ExpectWrittenBlock(doc, c.ids, [&](const char* d, uint32_t n) {
+    ExpectWrittenBlock(doc, c.ids, nullptr, [&](const char* d, uint32_t n) {
       return IvecQueryCreate(d, n, c.ids.data(), static_cast<uint32_t>(c.ids.size()));
     });
-    ExpectWrittenBlock(doc, c.ids,
+    ExpectWrittenBlock(doc, c.ids, c.laidOut.text,
                        [&](const char* d, uint32_t n) { return IvecQueryCreate(d, n, c.laidOut); });
   }
   ExpectNothingLeftBehind();
