@@ -424,6 +424,43 @@ int32_t PopElement(XmlScanner& s, uint32_t nameAt, uint32_t length) {
 // What TakeCommonDeclaration did with the attribute at `at`.
 enum class XmlDeclarationTaken { kLeft, kNextAttribute, kTagDone };
 
+// A row's namespace declared with its table prefix, as printers declare
+// them: `xmlns:ivec="http://..."`, quotes included.
+struct XmlTableDeclaration {
+  char text[96];
+  uint32_t length;
+  constexpr explicit XmlTableDeclaration(const XmlNamespaceRow& row) : text(), length(0) {
+    auto put = [this](const char* from, uint32_t count) {
+      for (uint32_t i = 0; i < count; ++i)
+        text[length++] = from[i];
+    };
+    put("xmlns:", 6);
+    put(row.tablePrefix, row.tablePrefixLength);
+    put("=\"", 2);
+    put(row.uri, row.uriLength);
+    put("\"", 1);
+  }
+};
+
+constexpr XmlTableDeclaration kTableDeclarations[XML_NAMESPACE_ROW_COUNT] = {
+    XmlTableDeclaration(XmlNamespaceTable[0]), XmlTableDeclaration(XmlNamespaceTable[1]),
+    XmlTableDeclaration(XmlNamespaceTable[2])};
+static_assert(XML_NAMESPACE_ROW_COUNT == 3);
+static_assert(kTableDeclarations[0].length <= 96 && kTableDeclarations[1].length <= 96 &&
+                  kTableDeclarations[2].length <= 96,
+              "a table declaration fits its text");
+
+// The row whose table declaration is written at `a`, which has at least
+// sixteen bytes and `room` bytes before the tag text's end; -1 for none.
+TLMPU_XML_INLINE int TableDeclarationAt(const char* a, uint32_t room) {
+  for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
+    const XmlTableDeclaration& t = kTableDeclarations[row];
+    if (room >= t.length && XmlSameBytes(a, t.text, t.length))
+      return row;
+  }
+  return -1;
+}
+
 // A namespace declaration written the way printers write them, taken in one
 // look instead of a search per part: "xmlns:", a prefix without blanks within
 // the first sixteen bytes, "=" and the quote right after it, a table URI,
@@ -436,19 +473,30 @@ TLMPU_XML_INLINE XmlDeclarationTaken TakeCommonDeclaration(XmlScanner& s, uint32
   const char* a = d + *at;
   if (s.length - *at < 16 || textEnd - *at < 8 || !XmlSameBytes(a, "xmlns:", 6))
     return XmlDeclarationTaken::kLeft;
-  const uint32_t equals = XmlBlockEqualTo(a, '=');
-  // No "=" right after "xmlns:" (an empty prefix), one before the blanks.
-  const uint32_t blanks = ~XmlBlockNotWhiteSpace(a) & 0xFFFFu;
-  if (equals == 0 || (equals & (1u << 6)) != 0)
-    return XmlDeclarationTaken::kLeft;
-  const auto eq = static_cast<uint32_t>(std::countr_zero(equals));
-  if ((blanks & ((1u << eq) - 1)) != 0 || *at + eq + 1 >= textEnd || a[eq + 1] != '"')
-    return XmlDeclarationTaken::kLeft;
-  const uint32_t open = *at + eq + 1;
-  const int row = TableRowWrittenAt(d, open + 1, textEnd);
-  if (row < 0)
-    return XmlDeclarationTaken::kLeft;
-  const uint32_t after = open + 2 + XmlNamespaceTable[row].uriLength;
+  // Mostly the prefix is the table's own: the whole declaration is then one
+  // of the table's texts, compared in one piece.
+  int row = TableDeclarationAt(a, textEnd - *at);
+  uint32_t prefixLength;
+  uint32_t after;  // the byte after the closing quote
+  if (row >= 0) {
+    prefixLength = XmlNamespaceTable[row].tablePrefixLength;
+    after = *at + kTableDeclarations[row].length;
+  } else {
+    const uint32_t equals = XmlBlockEqualTo(a, '=');
+    // No "=" right after "xmlns:" (an empty prefix), one before the blanks.
+    const uint32_t blanks = ~XmlBlockNotWhiteSpace(a) & 0xFFFFu;
+    if (equals == 0 || (equals & (1u << 6)) != 0)
+      return XmlDeclarationTaken::kLeft;
+    const auto eq = static_cast<uint32_t>(std::countr_zero(equals));
+    if ((blanks & ((1u << eq) - 1)) != 0 || *at + eq + 1 >= textEnd || a[eq + 1] != '"')
+      return XmlDeclarationTaken::kLeft;
+    const uint32_t open = *at + eq + 1;
+    row = TableRowWrittenAt(d, open + 1, textEnd);
+    if (row < 0)
+      return XmlDeclarationTaken::kLeft;
+    prefixLength = eq - 6;
+    after = open + 2 + XmlNamespaceTable[row].uriLength;
+  }
   XmlDeclarationTaken taken = XmlDeclarationTaken::kTagDone;
   if (after != textEnd) {
     if (d[after] != ' ' || after + 1 >= textEnd || IsWhiteSpace(d[after + 1]) ||
@@ -456,7 +504,7 @@ TLMPU_XML_INLINE XmlDeclarationTaken TakeCommonDeclaration(XmlScanner& s, uint32
       return XmlDeclarationTaken::kLeft;
     taken = XmlDeclarationTaken::kNextAttribute;
   }
-  BindRow(s, row, a + 6, eq - 6);
+  BindRow(s, row, a + 6, prefixLength);
   *at = after + 1;
   return taken;
 }
