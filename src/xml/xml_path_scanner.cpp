@@ -1030,18 +1030,22 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
   while (q != end && now.first != now.end) {
     const char* lt = q;
     if (*q != '<') {
-      const char* text = FirstFlagged(q, end, XmlBlockNotWhiteSpace);
-      if (text == end) {
-        q = end;
+      // The next "<" comes from the window; what stands before it (mostly
+      // a line break and indentation) is then looked at in one block.
+      lt = NextInWindowOrBeyond(w, q, end);
+      const char* text;
+      if (lt - q <= 16 && end - q >= 16) {
+        const uint32_t others =
+            XmlBlockNotWhiteSpace(q) & static_cast<uint32_t>((uint64_t{1} << (lt - q)) - 1);
+        text = others == 0 ? lt : q + std::countr_zero(others);
+      } else {
+        text = FirstFlagged(q, end, XmlBlockNotWhiteSpace);
+      }
+      if (lt == end) {
+        q = text;  // the general steps refuse a text without "<"
         break;
       }
-      lt = text;
-      if (*text != '<') {
-        lt = NextInWindowOrBeyond(w, text + 1, end);
-        if (lt == end) {
-          q = text;  // the general steps refuse it
-          break;
-        }
+      if (text != lt) {
         const char* textEnd = lt;
         while (IsWhiteSpace(textEnd[-1]))  // the text's first byte is none
           --textEnd;
