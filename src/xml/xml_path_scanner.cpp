@@ -779,18 +779,25 @@ TLMPU_XML_INLINE bool IsPlainShortAttribute(const XmlScanner& s, uint32_t at, ui
 // Sixty-four bytes of the document from `base` on as two masks, bit i for
 // byte base + i: the "<" and the ">". The masks of a window do not wait for
 // the tags before it, so the fast loops' way from tag to tag is a few bit
-// steps instead of a load and a search each.
+// steps instead of a load and a search each. The watched loop's windows
+// flag no ">" (kLessThanOnly): it looks for one only after a name with
+// attributes, rare on a record's way, while the skim meets such tags all
+// the time.
 struct XmlWindow {
   const char* base;
   uint64_t lessThan;
   uint64_t greaterThan;
 };
 
+enum class XmlWindowMasks { kBoth, kLessThanOnly };
+
+template <XmlWindowMasks kMasks>
 TLMPU_XML_INLINE void LoadWindowFrom(XmlWindow& w, const char* bytes, uint32_t shift) {
   uint64_t lessThan = 0, greaterThan = 0;
   for (int block = 0; block < 4; ++block) {
     lessThan |= uint64_t{XmlBlockEqualTo(bytes + 16 * block, '<')} << (16 * block);
-    greaterThan |= uint64_t{XmlBlockEqualTo(bytes + 16 * block, '>')} << (16 * block);
+    if constexpr (kMasks == XmlWindowMasks::kBoth)
+      greaterThan |= uint64_t{XmlBlockEqualTo(bytes + 16 * block, '>')} << (16 * block);
   }
   // Shifted in from above, the flags past the document's end are clear.
   w.lessThan = lessThan >> shift;
@@ -800,12 +807,13 @@ TLMPU_XML_INLINE void LoadWindowFrom(XmlWindow& w, const char* bytes, uint32_t s
 // The window from `base` on, in a document of 64 bytes or more: near its end
 // the last 64 bytes are loaded and the flags before `base` shifted out; at
 // the end itself, nothing is flagged.
+template <XmlWindowMasks kMasks = XmlWindowMasks::kBoth>
 TLMPU_XML_INLINE void LoadWindow(XmlWindow& w, const char* base, const char* end) {
   w.base = base;
   if (end - base >= 64)
-    LoadWindowFrom(w, base, 0);
+    LoadWindowFrom<kMasks>(w, base, 0);
   else if (base < end)
-    LoadWindowFrom(w, end - 64, static_cast<uint32_t>(64 - (end - base)));
+    LoadWindowFrom<kMasks>(w, end - 64, static_cast<uint32_t>(64 - (end - base)));
   else
     w.lessThan = w.greaterThan = 0;
 }
@@ -835,9 +843,9 @@ TLMPU_XML_INLINE const char* NextInWindow(XmlWindow& w, const char* from, const 
   }
 }
 
-// The first "<" from `from` on, or `end`: in the window, and past it (a long
-// text, such as a status report) by the library's search, the window then
-// moved to the "<" found.
+// The first "<" from `from` on, or `end`, for the watched loop: in the
+// window, and past it (a long text, such as a status report) by the
+// library's search, the window then moved to the "<" found.
 TLMPU_XML_INLINE const char* NextInWindowOrBeyond(XmlWindow& w, const char* from, const char* end) {
   const auto offset = static_cast<size_t>(from - w.base);
   if (offset < 64) {
@@ -847,7 +855,7 @@ TLMPU_XML_INLINE const char* NextInWindowOrBeyond(XmlWindow& w, const char* from
   }
   const char* lessThan = from < end ? FirstEqual(from, end, '<') : end;
   if (lessThan != end)
-    LoadWindow(w, lessThan, end);
+    LoadWindow<XmlWindowMasks::kLessThanOnly>(w, lessThan, end);
   return lessThan;
 }
 
@@ -1026,7 +1034,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
   };
   const char* q = d + *p;
   XmlWindow w;
-  LoadWindow(w, q, end);
+  LoadWindow<XmlWindowMasks::kLessThanOnly>(w, q, end);
   while (q != end && now.first != now.end) {
     const char* lt = q;
     if (*q != '<') {
@@ -1079,7 +1087,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
     if (*nameEnd != '>') {
       if (!IsWhiteSpace(*nameEnd))
         break;
-      close = NextInWindow<&XmlWindow::greaterThan>(w, nameEnd + 1, end);
+      close = FirstEqual(nameEnd + 1, end, '>');
       if (close == end || close[-1] == '/')
         break;
     }
