@@ -43,7 +43,7 @@ XmlPathQuery* TakeQueryBlock(const char* document, uint32_t length, uint32_t rec
   if (block == nullptr)
     return nullptr;
   auto* query = reinterpret_cast<XmlPathQuery*>(block);
-  std::memset(query, 0, sizeof(XmlPathQuery));
+  std::memset(static_cast<void*>(query), 0, sizeof(XmlPathQuery));  // padding included
   query->records = reinterpret_cast<XmlPathRecord*>(block + sizeof(XmlPathQuery));
   query->recordCount = recordCount;
   query->document = block + headBytes;
@@ -91,6 +91,7 @@ XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const IvecF
   XmlPathQuery* query = TakeQueryBlock(document, length, fields.count, 0);
   if (query == nullptr)
     return nullptr;
+  query->sharedLengths = fields.sharedLengths;
   const char* text = fields.text;
   for (uint32_t i = 0; i < fields.count; ++i) {
     WriteRecord(&query->records[i], text, fields.pathLengths[i]);

@@ -23,11 +23,23 @@ struct IvecFieldPaths {
   uint32_t textBytes;  // zeros included
   const uint32_t* pathLengths;
   uint32_t count;
+  // As XmlPathQuery::sharedLengths: for a list in path order, what each path
+  // shares with the one before it; null for a list in another order.
+  const uint32_t* sharedLengths;
 };
 
+// Leading bytes two rows of the path table share.
+constexpr uint32_t IvecSharedPathBytes(const IvecPathEntry& a, const IvecPathEntry& b) {
+  uint32_t common = a.pathLength < b.pathLength ? a.pathLength : b.pathLength;
+  uint32_t k = 0;
+  while (k < common && a.path[k] == b.path[k])
+    ++k;
+  return k;
+}
+
 // A fixed field list laid out at compile time, so that a parser's query
-// takes its paths with no lookups and no copy. An id outside the table does
-// not compile.
+// takes its paths with no lookups and no copy, and the scanner its order
+// with no comparing. An id outside the table does not compile.
 template <uint32_t... Ids>
 struct IvecFieldList {
   static_assert(sizeof...(Ids) > 0, "a query asks for at least one field");
@@ -36,20 +48,25 @@ struct IvecFieldList {
   static constexpr uint32_t kTextBytes = ((IvecPathTable[Ids].pathLength + 1) + ...);
 
   uint32_t pathLengths[kCount] = {IvecPathTable[Ids].pathLength...};
+  uint32_t sharedLengths[kCount] = {};
   char text[kTextBytes] = {};
 
   constexpr IvecFieldList() {
     const uint32_t ids[kCount] = {Ids...};
     uint32_t at = 0;
-    for (uint32_t id : ids) {
-      const IvecPathEntry& entry = IvecPathTable[id];
+    for (uint32_t n = 0; n < kCount; ++n) {
+      const IvecPathEntry& entry = IvecPathTable[ids[n]];
       for (uint32_t i = 0; i < entry.pathLength; ++i)
         text[at++] = entry.path[i];
       text[at++] = '\0';
+      if (n > 0)
+        sharedLengths[n] = IvecSharedPathBytes(IvecPathTable[ids[n - 1]], entry);
     }
   }
 
-  constexpr IvecFieldPaths Paths() const { return {text, kTextBytes, pathLengths, kCount}; }
+  constexpr IvecFieldPaths Paths() const {
+    return {text, kTextBytes, pathLengths, kCount, InPathOrder() ? sharedLengths : nullptr};
+  }
 
   // Whether the paths stand in byte order, each before any longer path it
   // begins: the order the scanner's matcher works in, which it then takes as
@@ -60,9 +77,7 @@ struct IvecFieldList {
       const IvecPathEntry& a = IvecPathTable[ids[i - 1]];
       const IvecPathEntry& b = IvecPathTable[ids[i]];
       uint32_t common = a.pathLength < b.pathLength ? a.pathLength : b.pathLength;
-      uint32_t k = 0;
-      while (k < common && a.path[k] == b.path[k])
-        ++k;
+      uint32_t k = IvecSharedPathBytes(a, b);
       bool before =
           k < common ? static_cast<unsigned char>(a.path[k]) < static_cast<unsigned char>(b.path[k])
                      : a.pathLength < b.pathLength;

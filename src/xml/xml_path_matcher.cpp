@@ -60,11 +60,36 @@ void SortEntries(XmlMatchEntry* entries, uint32_t count) {
   }
 }
 
+// The records of a query laid out ahead, as they stand, with the shares it
+// gives; false (nothing written) when one has no path or they are too many
+// for the inline entries.
+bool TakeLaidOutEntries(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t recordCount,
+                        const uint32_t* sharedLengths) {
+  if (recordCount > kXmlInlineMatchEntries)
+    return false;
+  for (uint32_t i = 0; i < recordCount; ++i) {
+    if (records[i].path == nullptr)
+      return false;
+  }
+  for (uint32_t i = 0; i < recordCount; ++i) {
+    matcher->entries[i] = {records[i].path, records[i].pathLength, i == 0 ? 0 : sharedLengths[i],
+                           &records[i]};
+  }
+  matcher->count = recordCount;
+  return true;
+}
+
 }  // namespace
 
-bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t recordCount) {
+bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t recordCount,
+                    const uint32_t* sharedLengths) {
   matcher->entries = matcher->inlineEntries;
   matcher->count = 0;
+  if (sharedLengths != nullptr &&
+      TakeLaidOutEntries(matcher, records, recordCount, sharedLengths)) {
+    matcher->now = {0, matcher->count, 0};
+    return true;
+  }
   if (recordCount > kXmlInlineMatchEntries) {
     // Only a 32-bit host can overflow here, with an absurd count.
     size_t bytes = static_cast<size_t>(recordCount) * sizeof(XmlMatchEntry);

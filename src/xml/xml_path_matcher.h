@@ -52,9 +52,10 @@ struct XmlPathMatcher {
   XmlMatchEntry inlineEntries[kXmlInlineMatchEntries];
 };
 
-// Sets up for an empty current path. False when memory runs out; nothing is
-// then held.
-bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t recordCount);
+// Sets up for an empty current path; `sharedLengths` as in XmlPathQuery. False
+// when memory runs out; nothing is then held.
+bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t recordCount,
+                    const uint32_t* sharedLengths = nullptr);
 void XmlMatcherRelease(XmlPathMatcher* matcher);
 
 inline bool XmlMatcherAnyAgrees(const XmlPathMatcher* matcher) {

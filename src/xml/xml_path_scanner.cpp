@@ -1182,7 +1182,7 @@ int32_t XmlEvaluateQuery(XmlPathQuery* query) {
   for (uint8_t& order : s.boundAs)
     order = 0;
   XmlOpenElementsInit(&s.open);
-  if (!XmlMatcherInit(&s.matcher, query->records, query->recordCount))
+  if (!XmlMatcherInit(&s.matcher, query->records, query->recordCount, query->sharedLengths))
     return XML_ERR_NO_MEMORY;
   int32_t result = Scan(s);
   XmlOpenElementsRelease(&s.open);

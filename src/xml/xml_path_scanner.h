@@ -47,6 +47,11 @@ struct XmlPathQuery {
   uint32_t documentLength;
   XmlPathRecord* records;
   uint32_t recordCount;
+  // For a query laid out ahead (a parser's): its paths stand in byte order,
+  // each before any longer path it begins, and entry i is the bytes path i
+  // shares with path i - 1 (entry 0 is not read). Null: the engine works out
+  // order and shares itself.
+  const uint32_t* sharedLengths = nullptr;
 };
 
 // Record status. A field is present when the status is not negative and the

@@ -49,19 +49,21 @@ void AppendBytes(std::vector<unsigned char>* bytes, const Value& value) {
 
 // What the block must hold before its document copy: the header, one record
 // per id over its path with nothing found, and the paths each with its zero
-// when the query has its own (`listPaths` null); a list laid out ahead keeps
-// its paths, and the records point at them.
+// when the query has its own (no `list`); a list laid out ahead keeps its
+// paths, and the records point at them, and the header at its shares.
 std::vector<unsigned char> ExpectedBlockStart(const XmlPathQuery* query,
                                               const std::vector<uint32_t>& ids,
-                                              const char* listPaths) {
+                                              const IvecFieldPaths* list) {
+  const char* listPaths = list != nullptr ? list->text : nullptr;
   char* block = const_cast<char*>(reinterpret_cast<const char*>(query));
   auto* records = reinterpret_cast<XmlPathRecord*>(block + sizeof(XmlPathQuery));
   const char* path = listPaths != nullptr
                          ? listPaths
                          : block + sizeof(XmlPathQuery) + ids.size() * sizeof(XmlPathRecord);
   XmlPathQuery header;
-  std::memset(&header, 0, sizeof header);  // padding included
+  std::memset(static_cast<void*>(&header), 0, sizeof header);  // padding included
   header.document = query->document;
+  header.sharedLengths = list != nullptr ? list->sharedLengths : nullptr;
   header.documentLength = query->documentLength;
   header.records = records;
   header.recordCount = static_cast<uint32_t>(ids.size());
@@ -86,11 +88,11 @@ std::vector<unsigned char> ExpectedBlockStart(const XmlPathQuery* query,
 // ending where the document copy ends, every byte before the copy written.
 template <class Create>
 void ExpectWrittenBlock(const std::string& doc, const std::vector<uint32_t>& ids,
-                        const char* listPaths, Create create) {
+                        const IvecFieldPaths* list, Create create) {
   winsim::ClearCallLog();
   XmlPathQuery* query = create(doc.data(), static_cast<uint32_t>(doc.size()));
   ASSERT_NE(query, nullptr);
-  const std::vector<unsigned char> expected = ExpectedBlockStart(query, ids, listPaths);
+  const std::vector<unsigned char> expected = ExpectedBlockStart(query, ids, list);
   const auto* block = reinterpret_cast<const unsigned char*>(query);
   EXPECT_EQ(reinterpret_cast<const unsigned char*>(query->document), block + expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -136,10 +138,33 @@ TEST_F(IvecQueryBlock, IsOneUnfilledAllocationWrittenUpToTheDocument) {
     ExpectWrittenBlock(doc, c.ids, nullptr, [&](const char* d, uint32_t n) {
       return IvecQueryCreate(d, n, c.ids.data(), static_cast<uint32_t>(c.ids.size()));
     });
-    ExpectWrittenBlock(doc, c.ids, c.laidOut.text,
+    ExpectWrittenBlock(doc, c.ids, &c.laidOut,
                        [&](const char* d, uint32_t n) { return IvecQueryCreate(d, n, c.laidOut); });
   }
   ExpectNothingLeftBehind();
+}
+
+// A list in path order tells the scanner what each path shares with the one
+// before it, so the scanner takes its order without comparing; one in
+// another order tells nothing, and the scanner sorts.
+TEST(IvecFieldList, GivesSharesOnlyInPathOrder) {
+  constexpr IvecFieldList<IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES,
+                          IVEC_FIELD_READ_DATA>
+      kInOrder;
+  static_assert(kInOrder.InPathOrder() && !kStatusFields.InPathOrder());
+  const IvecFieldPaths paths = kInOrder.Paths();
+  ASSERT_NE(paths.sharedLengths, nullptr);
+  const uint32_t ids[] = {IVEC_FIELD_OPERATION, IVEC_FIELD_RESPONSE, IVEC_FIELD_NUMBER_OF_BYTES,
+                          IVEC_FIELD_READ_DATA};
+  for (uint32_t i = 1; i < 4; ++i) {
+    const std::string before = IvecFindFieldPath(ids[i - 1])->path;
+    const std::string path = IvecFindFieldPath(ids[i])->path;
+    size_t shared = 0;
+    while (shared < before.size() && shared < path.size() && before[shared] == path[shared])
+      ++shared;
+    EXPECT_EQ(paths.sharedLengths[i], shared) << path;
+  }
+  EXPECT_EQ(kStatusFields.Paths().sharedLengths, nullptr);
 }
 
 TEST_F(IvecQuery, RefusesIncompleteRequests) {
