@@ -980,6 +980,37 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
   return result;
 }
 
+// The "=" of a start tag's one ordinary attribute written the common way,
+// `<name attribute="value">` from `at` (after the one blank) to `close` (its
+// ">"), within thirty-two bytes: no white space before the "=", the quote
+// right after it, and the next quote the last byte before the ">". The
+// attribute reader takes such a tag as one name and one value that join
+// the path as they stand; null leaves the tag to it.
+TLMPU_XML_INLINE const char* PlainAttributeEquals(const char* at, const char* close,
+                                                  const char* end) {
+  if constexpr (!kXmlHasBlocks) {
+    return nullptr;
+  } else {
+    const auto span = static_cast<uint32_t>(close - at);
+    if (span > 32 || span < 4 || end - at < 32 || XmlSameBytes(at, "xmlns:", 6))
+      return nullptr;
+    const uint64_t inTag = (uint64_t{1} << span) - 1;
+    const uint64_t equals =
+        (XmlBlockEqualTo(at, '=') | uint64_t{XmlBlockEqualTo(at + 16, '=')} << 16) & inTag;
+    const uint64_t quotes =
+        (XmlBlockEqualTo(at, '"') | uint64_t{XmlBlockEqualTo(at + 16, '"')} << 16) & inTag;
+    if (equals == 0)
+      return nullptr;
+    const auto eq = static_cast<uint32_t>(std::countr_zero(equals));
+    if (eq == 0 || IsWhiteSpace(at[eq - 1]) || ((quotes >> (eq + 1)) & 1) == 0)
+      return nullptr;
+    const uint64_t closing = quotes & ~((uint64_t{2} << (eq + 1)) - 1);
+    if (closing == 0 || static_cast<uint32_t>(std::countr_zero(closing)) != span - 1)
+      return nullptr;
+    return at + eq;
+  }
+}
+
 // The rest of a start tag on a record's way that the watched loop pushed as
 // `pushed` (its name ends at `nameEnd`, its ">" is `close`) when a prefix is
 // bound to another than its table prefix or attributes follow the name: the
@@ -1105,6 +1136,23 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
     if (asWritten && close == nameEnd) {
       XmlMatcherNarrow(entries, &now, {'/', "", 0, name, nameLength});
       continue;
+    }
+    if (asWritten && *nameEnd == ' ' && !IsWhiteSpace(nameEnd[1])) {
+      // One attribute, as a parameter set carries its service type: its
+      // name, its quoted value (answered at the path that ends in the
+      // name) and the value itself go into the path.
+      const char* attribute = nameEnd + 1;
+      if (const char* equals = PlainAttributeEquals(attribute, close, end)) {
+        const char* value = equals + 1;
+        const auto valueLength = static_cast<uint32_t>(close - value);
+        XmlMatcherNarrow(entries, &now, {'/', "", 0, name, nameLength});
+        XmlMatcherNarrow(entries, &now,
+                         {' ', "", 0, attribute, static_cast<size_t>(equals - attribute)});
+        NoteText(XmlMatcherFindIn(entries, now, false), static_cast<uint32_t>(value - d),
+                 valueLength);
+        XmlMatcherNarrow(entries, &now, {'=', "", 0, value, valueLength});
+        continue;
+      }
     }
     sync();
     int32_t result = PushNameAndAttributes(s, &pushed, nameEnd, close);
