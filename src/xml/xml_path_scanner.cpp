@@ -1011,6 +1011,29 @@ TLMPU_XML_INLINE const char* PlainAttributeEquals(const char* at, const char* cl
   }
 }
 
+// The text between `from` and the "<" at `lt` (mostly a line break and
+// indentation, and then no text), less the white space around it, noted at
+// the path of the run `now`. Short gaps are looked at in one block.
+TLMPU_XML_INLINE void NoteTextBefore(const XmlMatchEntry* entries, const XmlMatchMark& now,
+                                     const char* d, const char* from, const char* lt,
+                                     const char* end) {
+  const char* text;
+  if (lt - from <= 16 && end - from >= 16) {
+    const uint32_t others =
+        XmlBlockNotWhiteSpace(from) & static_cast<uint32_t>((uint64_t{1} << (lt - from)) - 1);
+    text = others == 0 ? lt : from + std::countr_zero(others);
+  } else {
+    text = FirstFlagged(from, end, XmlBlockNotWhiteSpace);
+  }
+  if (text == lt)
+    return;
+  const char* textEnd = lt;
+  while (IsWhiteSpace(textEnd[-1]))  // the text's first byte is none
+    --textEnd;
+  NoteText(XmlMatcherFindIn(entries, now, false), static_cast<uint32_t>(text - d),
+           static_cast<uint32_t>(textEnd - text));
+}
+
 // The rest of a start tag on a record's way that the watched loop pushed as
 // `pushed` (its name ends at `nameEnd`, its ">" is `close`) when a prefix is
 // bound to another than its table prefix or attributes follow the name: the
@@ -1072,25 +1095,11 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       // The next "<" comes from the window; what stands before it (mostly
       // a line break and indentation) is then looked at in one block.
       lt = NextInWindowOrBeyond(w, q, end);
-      const char* text;
-      if (lt - q <= 16 && end - q >= 16) {
-        const uint32_t others =
-            XmlBlockNotWhiteSpace(q) & static_cast<uint32_t>((uint64_t{1} << (lt - q)) - 1);
-        text = others == 0 ? lt : q + std::countr_zero(others);
-      } else {
-        text = FirstFlagged(q, end, XmlBlockNotWhiteSpace);
-      }
       if (lt == end) {
-        q = text;  // the general steps refuse a text without "<"
-        break;
+        q = FirstFlagged(q, end, XmlBlockNotWhiteSpace);  // the general steps refuse a
+        break;                                            // text without "<"
       }
-      if (text != lt) {
-        const char* textEnd = lt;
-        while (IsWhiteSpace(textEnd[-1]))  // the text's first byte is none
-          --textEnd;
-        NoteText(XmlMatcherFindIn(entries, now, false), static_cast<uint32_t>(text - d),
-                 static_cast<uint32_t>(textEnd - text));
-      }
+      NoteTextBefore(entries, now, d, q, lt, end);
       q = lt;
     }
     if (end - lt < 2)
@@ -1123,6 +1132,24 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
         break;
     }
     const auto nameLength = static_cast<uint32_t>(nameEnd - name);
+    if (asWritten && close == nameEnd) {
+      // A leaf ("<name>text</name>") is taken whole: its text and its end
+      // tag noted at its path, and the path as it was again, as a push and
+      // a pop would leave it.
+      const char* next = NextInWindowOrBeyond(w, close + 1, end);
+      if (static_cast<size_t>(end - next) > nameLength + 2 && next[1] == '/' &&
+          next[2 + nameLength] == '>' && XmlSameBytes(next + 2, name, nameLength)) {
+        XmlMatchMark leaf = now;
+        XmlMatcherNarrow(entries, &leaf, {'/', "", 0, name, nameLength});
+        if (leaf.first != leaf.end) {
+          NoteTextBefore(entries, leaf, d, close + 1, next, end);
+          NoteEmpty(XmlMatcherFindIn(entries, leaf, true), XML_PATH_EMPTY_END_TAG,
+                    static_cast<uint32_t>(next - d));
+        }
+        q = next + 3 + nameLength;
+        continue;
+      }
+    }
     if (depth == s.open.capacity) {
       sync();
       if (!XmlOpenElementsGrow(&s.open))
