@@ -450,6 +450,24 @@ static_assert(kTableDeclarations[0].length <= 96 && kTableDeclarations[1].length
                   kTableDeclarations[2].length <= 96,
               "a table declaration fits its text");
 
+// The three table declarations in table order, one blank apart, as the
+// printers open every answer: taken in one compare.
+struct XmlTableDeclarationRun {
+  char text[3 * 96 + 2];
+  uint32_t length;
+  uint32_t rowAt[XML_NAMESPACE_ROW_COUNT];  // where each declaration begins
+  constexpr XmlTableDeclarationRun() : text(), length(0), rowAt() {
+    for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
+      if (row > 0)
+        text[length++] = ' ';
+      rowAt[row] = length;
+      for (uint32_t i = 0; i < kTableDeclarations[row].length; ++i)
+        text[length++] = kTableDeclarations[row].text[i];
+    }
+  }
+};
+constexpr XmlTableDeclarationRun kTableDeclarationRun;
+
 // The row whose table declaration is written at `a`, which has at least
 // sixteen bytes and `room` bytes before the tag text's end; -1 for none.
 TLMPU_XML_INLINE int TableDeclarationAt(const char* a, uint32_t room) {
@@ -474,8 +492,21 @@ TLMPU_XML_INLINE XmlDeclarationTaken TakeCommonDeclaration(XmlScanner& s, uint32
   if (s.length - *at < 16 || textEnd - *at < 8 || !XmlSameBytes(a, "xmlns:", 6))
     return XmlDeclarationTaken::kLeft;
   // Mostly the prefix is the table's own: the whole declaration is then one
-  // of the table's texts, compared in one piece.
-  int row = TableDeclarationAt(a, textEnd - *at);
+  // of the table's texts, compared in one piece, and mostly all three stand
+  // in table order.
+  const uint32_t room = textEnd - *at;
+  const XmlTableDeclarationRun& run = kTableDeclarationRun;
+  if (room >= run.length && XmlSameBytes(a, run.text, run.length)) {
+    const uint32_t after = *at + run.length;
+    if (after != textEnd && (d[after] != ' ' || after + 1 >= textEnd ||
+                             IsWhiteSpace(d[after + 1]) || d[after + 1] == '/'))
+      return XmlDeclarationTaken::kLeft;
+    for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row)
+      BindRow(s, row, a + run.rowAt[row] + 6, XmlNamespaceTable[row].tablePrefixLength);
+    *at = after + 1;
+    return after == textEnd ? XmlDeclarationTaken::kTagDone : XmlDeclarationTaken::kNextAttribute;
+  }
+  int row = TableDeclarationAt(a, room);
   uint32_t prefixLength;
   uint32_t after;  // the byte after the closing quote
   if (row >= 0) {

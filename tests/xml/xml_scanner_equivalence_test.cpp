@@ -236,8 +236,14 @@ TEST(XmlScannerEquivalence, EveryCutOfACommonDocumentAnswersAsThePlainScannerDoe
       "StatusResponse</ivec:operation>\r\n    <ivec:param_set servicetype=\"print\">\r\n"
       "      <ivec:response>OK</ivec:response>\r\n      <a n=\"1\"><b>x</b></a>\r\n"
       "    </ivec:param_set>\r\n  </ivec:contents>\r\n</cmd>\r\n",
-      "<?xml ?><cmd xmlns:ivec=\"" + uri + "\"><ivec:contents><x><y>1</y><z k=\"v\">2</z></x>"
-      "<ivec:operation>A</ivec:operation></ivec:contents></cmd>",
+      "<?xml ?><cmd xmlns:ivec=\"" + uri +
+          "\"><ivec:contents><x><y>1</y><z k=\"v\">2</z></x>"
+          "<ivec:operation>A</ivec:operation></ivec:contents></cmd>",
+      // The root as printers write it: the table's declarations in table
+      // order, taken together.
+      "<?xml ?><cmd xmlns:ivec=\"" + uri + "\" xmlns:vtl=\"" + kXmlNamespaceMakerUri +
+          "\" xmlns:tijn=\"" + kXmlNamespacePrintUri +
+          "\"><ivec:contents><ivec:operation>A</ivec:operation></ivec:contents></cmd>",
   };
   std::vector<std::string> noted;
   for (const IvecPathEntry& entry : IvecPathTable)
@@ -257,6 +263,39 @@ TEST(XmlScannerEquivalence, EveryCutOfACommonDocumentAnswersAsThePlainScannerDoe
         EXPECT_EQ(fast[i].valueOffset, plain[i].valueOffset);
         EXPECT_EQ(fast[i].valueLength, plain[i].valueLength);
       }
+    }
+  }
+}
+
+// What may follow the table's declarations in the root tag, each answered
+// as the plain scanner answers it: the tag's end, another attribute, a
+// self-closing end, white space the declarations' reader must refuse or
+// pass.
+TEST(XmlScannerEquivalence, WhatFollowsTheTableDeclarationsAnswersAsThePlainScannerDoes) {
+  const std::string run = std::string("xmlns:ivec=\"") + kXmlNamespaceCommonUri +
+                          "\" xmlns:vtl=\"" + kXmlNamespaceMakerUri + "\" xmlns:tijn=\"" +
+                          kXmlNamespacePrintUri + "\"";
+  const char* const kAfter[] = {">",  " >",  "  >", "\t>", " k=\"v\">",       " /x>",
+                                "/>", " />", "x>",  "\">", " xmlns:p=\"u\">", " =>"};
+  std::vector<std::string> noted;
+  for (const IvecPathEntry& entry : IvecPathTable)
+    noted.push_back(entry.path);
+  noted.push_back("cmd k");
+  std::vector<const std::string*> paths;
+  for (const std::string& path : noted)
+    paths.push_back(&path);
+  for (const char* after : kAfter) {
+    const std::string document = "<?xml ?>\r\n<cmd " + run + after +
+                                 "<ivec:contents><ivec:operation>A</ivec:operation>"
+                                 "</ivec:contents></cmd>";
+    SCOPED_TRACE(after);
+    Records plain(document, paths);
+    Records fast(document, paths);
+    ASSERT_EQ(XmlEvaluateQuery(fast.Query()), tlmpu_test::PlainEvaluateQuery(plain.Query()));
+    for (size_t i = 0; i < paths.size(); ++i) {
+      EXPECT_EQ(fast[i].status, plain[i].status) << *paths[i];
+      EXPECT_EQ(fast[i].valueOffset, plain[i].valueOffset) << *paths[i];
+      EXPECT_EQ(fast[i].valueLength, plain[i].valueLength) << *paths[i];
     }
   }
 }
