@@ -217,13 +217,16 @@ TLMPU_XML_INLINE int TableRowWrittenAt(const char* d, uint32_t from, uint32_t te
 
 // The first prefix declared for a row is kept; later declarations of its
 // URI change nothing.
-void BindRow(XmlScanner& s, int row, const char* prefix, uint32_t prefixLength) {
+// `asWritten`: the prefix is known to be the row's table prefix.
+TLMPU_XML_INLINE void BindRow(XmlScanner& s, int row, const char* prefix, uint32_t prefixLength,
+                              bool asWritten = false) {
   if (row >= 0 && s.bindings[row].prefix == nullptr) {
     s.bindings[row] = {prefix, prefixLength};
     s.boundAs[row] = ++s.boundRows;
     const XmlNamespaceRow& r = XmlNamespaceTable[row];
-    s.prefixesAsWritten = s.prefixesAsWritten && prefixLength == r.tablePrefixLength &&
-                          XmlSameBytes(prefix, r.tablePrefix, prefixLength);
+    s.prefixesAsWritten =
+        s.prefixesAsWritten && (asWritten || (prefixLength == r.tablePrefixLength &&
+                                              XmlSameBytes(prefix, r.tablePrefix, prefixLength)));
   }
 }
 
@@ -502,7 +505,7 @@ TLMPU_XML_INLINE XmlDeclarationTaken TakeCommonDeclaration(XmlScanner& s, uint32
                              IsWhiteSpace(d[after + 1]) || d[after + 1] == '/'))
       return XmlDeclarationTaken::kLeft;
     for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row)
-      BindRow(s, row, a + run.rowAt[row] + 6, XmlNamespaceTable[row].tablePrefixLength);
+      BindRow(s, row, a + run.rowAt[row] + 6, XmlNamespaceTable[row].tablePrefixLength, true);
     *at = after + 1;
     return after == textEnd ? XmlDeclarationTaken::kTagDone : XmlDeclarationTaken::kNextAttribute;
   }
