@@ -7,16 +7,8 @@
 
 namespace tlmpu {
 
-void XmlOpenElementsInit(XmlOpenElements* open) {
-  open->items = open->inlineItems;
-  open->depth = 0;
-  open->capacity = kXmlInlineOpenElements;
-}
-
-void XmlOpenElementsRelease(XmlOpenElements* open) {
-  if (open->items != open->inlineItems)
-    FreeBlock(open->items);
-  XmlOpenElementsInit(open);
+void XmlOpenElementsFreeGrown(XmlOpenElements* open) {
+  FreeBlock(open->items);
 }
 
 // Doubling: a document that nests past the inline stack costs one block per

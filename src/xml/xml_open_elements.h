@@ -33,8 +33,21 @@ struct XmlOpenElements {
   XmlOpenElement inlineItems[kXmlInlineOpenElements];
 };
 
-void XmlOpenElementsInit(XmlOpenElements* open);
-void XmlOpenElementsRelease(XmlOpenElements* open);
+// Inline, as every evaluation sets up and releases a stack that mostly
+// never leaves its inline items.
+inline void XmlOpenElementsInit(XmlOpenElements* open) {
+  open->items = open->inlineItems;
+  open->depth = 0;
+  open->capacity = kXmlInlineOpenElements;
+}
+
+void XmlOpenElementsFreeGrown(XmlOpenElements* open);
+
+inline void XmlOpenElementsRelease(XmlOpenElements* open) {
+  if (open->items != open->inlineItems)
+    XmlOpenElementsFreeGrown(open);
+  XmlOpenElementsInit(open);
+}
 
 bool XmlOpenElementsGrow(XmlOpenElements* open);
 

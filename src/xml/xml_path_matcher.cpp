@@ -130,12 +130,8 @@ bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t re
   return true;
 }
 
-void XmlMatcherRelease(XmlPathMatcher* matcher) {
-  if (matcher->entries != matcher->inlineEntries)
-    FreeBlock(matcher->entries);
-  matcher->entries = matcher->inlineEntries;
-  matcher->count = 0;
-  matcher->now = {0, 0, 0};
+void XmlMatcherFreeEntries(XmlPathMatcher* matcher) {
+  FreeBlock(matcher->entries);
 }
 
 }  // namespace tlmpu

@@ -56,7 +56,16 @@ struct XmlPathMatcher {
 // when memory runs out; nothing is then held.
 bool XmlMatcherInit(XmlPathMatcher* matcher, XmlPathRecord* records, uint32_t recordCount,
                     const uint32_t* sharedLengths = nullptr);
-void XmlMatcherRelease(XmlPathMatcher* matcher);
+void XmlMatcherFreeEntries(XmlPathMatcher* matcher);
+
+// Inline, as the entries mostly never leave the matcher's own.
+inline void XmlMatcherRelease(XmlPathMatcher* matcher) {
+  if (matcher->entries != matcher->inlineEntries)
+    XmlMatcherFreeEntries(matcher);
+  matcher->entries = matcher->inlineEntries;
+  matcher->count = 0;
+  matcher->now = {0, 0, 0};
+}
 
 inline bool XmlMatcherAnyAgrees(const XmlPathMatcher* matcher) {
   return matcher->now.first != matcher->now.end;
