@@ -1246,10 +1246,17 @@ int32_t Scan(XmlScanner& s) {
     // The fast loops' windows need a document of 64 bytes or more; a shorter
     // one is left to the general steps.
     if (s.open.depth > 0 && n >= 64) {
-      int32_t result = XmlMatcherAnyAgrees(&s.matcher) ? FollowWatchedElements(s, &p)
-                                                       : SkimUnwatchedSubtree(s, &p);
-      if (result != XML_OK)
-        return result;
+      // Each loop hands over to the other where the records' agreement
+      // changes (a subtree no record looks into opens or closes), and to
+      // the general steps where it meets what it does not take.
+      for (;;) {
+        const bool watched = XmlMatcherAnyAgrees(&s.matcher);
+        int32_t result = watched ? FollowWatchedElements(s, &p) : SkimUnwatchedSubtree(s, &p);
+        if (result != XML_OK)
+          return result;
+        if (p == n || XmlMatcherAnyAgrees(&s.matcher) == watched)
+          break;
+      }
       if (p == n)
         break;
     }
