@@ -1166,11 +1166,12 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
         break;
     }
     const auto nameLength = static_cast<uint32_t>(nameEnd - name);
+    const char* next = end;  // the "<" after a bare start tag, once looked for
     if (asWritten && close == nameEnd) {
       // A leaf ("<name>text</name>") is taken whole: its text and its end
       // tag noted at its path, and the path as it was again, as a push and
       // a pop would leave it.
-      const char* next = NextInWindowOrBeyond(w, close + 1, end);
+      next = NextInWindowOrBeyond(w, close + 1, end);
       if (static_cast<size_t>(end - next) > nameLength + 2 && next[1] == '/' &&
           next[2 + nameLength] == '>' && XmlSameBytes(next + 2, name, nameLength)) {
         XmlMatchMark leaf = now;
@@ -1196,6 +1197,10 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
     q = close + 1;
     if (asWritten && close == nameEnd) {
       XmlMatcherNarrow(entries, &now, {'/', "", 0, name, nameLength});
+      if (next != end && now.first != now.end) {
+        NoteTextBefore(entries, now, d, q, next, end);  // mostly a line break
+        q = next;
+      }
       continue;
     }
     if (asWritten && *nameEnd == ' ' && !IsWhiteSpace(nameEnd[1])) {
