@@ -1068,6 +1068,28 @@ TLMPU_XML_INLINE void NoteTextBefore(const XmlMatchEntry* entries, const XmlMatc
            static_cast<uint32_t>(textEnd - text));
 }
 
+// One attribute written the common way (PlainAttributeEquals) after the
+// name of a start tag on a record's way, as a parameter set carries its
+// service type: its name, its quoted value (answered at the path that ends
+// in the name) and the value itself go into the path of the run `now`.
+// False leaves the tag to the attribute reader. Out of the loop, where such
+// tags are rare.
+TLMPU_XML_OUTLINE bool TakePlainAttribute(const XmlMatchEntry* entries, XmlMatchMark* now,
+                                          const char* d, const char* name, uint32_t nameLength,
+                                          const char* close, const char* end) {
+  const char* attribute = name + nameLength + 1;
+  const char* equals = PlainAttributeEquals(attribute, close, end);
+  if (equals == nullptr)
+    return false;
+  const char* value = equals + 1;
+  const auto valueLength = static_cast<uint32_t>(close - value);
+  XmlMatcherNarrow(entries, now, {'/', "", 0, name, nameLength});
+  XmlMatcherNarrow(entries, now, {' ', "", 0, attribute, static_cast<size_t>(equals - attribute)});
+  NoteText(XmlMatcherFindIn(entries, *now, false), static_cast<uint32_t>(value - d), valueLength);
+  XmlMatcherNarrow(entries, now, {'=', "", 0, value, valueLength});
+  return true;
+}
+
 // The rest of a start tag on a record's way that the watched loop pushed as
 // `pushed` (its name ends at `nameEnd`, its ">" is `close`) when a prefix is
 // bound to another than its table prefix or attributes follow the name: the
@@ -1203,23 +1225,9 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       }
       continue;
     }
-    if (asWritten && *nameEnd == ' ' && !IsWhiteSpace(nameEnd[1])) {
-      // One attribute, as a parameter set carries its service type: its
-      // name, its quoted value (answered at the path that ends in the
-      // name) and the value itself go into the path.
-      const char* attribute = nameEnd + 1;
-      if (const char* equals = PlainAttributeEquals(attribute, close, end)) {
-        const char* value = equals + 1;
-        const auto valueLength = static_cast<uint32_t>(close - value);
-        XmlMatcherNarrow(entries, &now, {'/', "", 0, name, nameLength});
-        XmlMatcherNarrow(entries, &now,
-                         {' ', "", 0, attribute, static_cast<size_t>(equals - attribute)});
-        NoteText(XmlMatcherFindIn(entries, now, false), static_cast<uint32_t>(value - d),
-                 valueLength);
-        XmlMatcherNarrow(entries, &now, {'=', "", 0, value, valueLength});
-        continue;
-      }
-    }
+    if (asWritten && *nameEnd == ' ' && !IsWhiteSpace(nameEnd[1]) &&
+        TakePlainAttribute(entries, &now, d, name, nameLength, close, end))
+      continue;
     sync();
     int32_t result = PushNameAndAttributes(s, &pushed, nameEnd, close);
     if (result != XML_OK)
