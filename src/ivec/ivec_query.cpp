@@ -26,9 +26,10 @@ void WriteRecord(XmlPathRecord* record, const char* path, uint32_t pathLength) {
 
 // One block holds the query, its records, their paths (when the query has
 // its own) and, last, the document copy, so the copy ends where the block
-// ends and a read past the document is a read past the block. Takes the block, writes the header
-// (its padding zeroed: no byte is left as the heap had it) and copies the
-// document; the caller writes the records and the `pathBytes` of paths.
+// ends and a read past the document is a read past the block. Takes the
+// block, writes the header (its padding zeroed: no byte is left as the heap
+// had it) and copies the document; the caller writes the records and the
+// `pathBytes` of paths.
 // Null when the sizes overflow or the heap refuses.
 XmlPathQuery* TakeQueryBlock(const char* document, uint32_t length, uint32_t recordCount,
                              uint64_t pathBytes) {
