@@ -1045,18 +1045,6 @@ TLMPU_XML_INLINE const char* PlainAttributeEquals(const char* at, const char* cl
   }
 }
 
-// The first byte from `from` on that is not white space, or `end`; and the
-// ">" of a start tag whose name ends at `nameEnd` with white space, or
-// `end`. The watched loop's rare steps, kept out of it so that its code
-// stays small.
-TLMPU_XML_OUTLINE const char* FirstNotWhiteSpace(const char* from, const char* end) {
-  return FirstFlagged(from, end, XmlBlockNotWhiteSpace);
-}
-
-TLMPU_XML_OUTLINE const char* TagCloseAfterName(const char* nameEnd, const char* end) {
-  return FirstEqual(nameEnd + 1, end, '>');
-}
-
 // The text between `from` and the "<" at `lt` (mostly a line break and
 // indentation, and then no text), less the white space around it, noted at
 // the path of the run `now`. Short gaps are looked at in one block.
@@ -1069,7 +1057,7 @@ TLMPU_XML_INLINE void NoteTextBefore(const XmlMatchEntry* entries, const XmlMatc
         XmlBlockNotWhiteSpace(from) & static_cast<uint32_t>((uint64_t{1} << (lt - from)) - 1);
     text = others == 0 ? lt : from + std::countr_zero(others);
   } else {
-    text = FirstNotWhiteSpace(from, end);
+    text = FirstFlagged(from, end, XmlBlockNotWhiteSpace);
   }
   if (text == lt)
     return;
@@ -1164,8 +1152,8 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       // a line break and indentation) is then looked at in one block.
       lt = NextInWindowOrBeyond(w, q, end);
       if (lt == end) {
-        q = FirstNotWhiteSpace(q, end);  // the general steps refuse a
-        break;                           // text without "<"
+        q = FirstFlagged(q, end, XmlBlockNotWhiteSpace);  // the general steps refuse a
+        break;                                            // text without "<"
       }
       NoteTextBefore(entries, now, d, q, lt, end);
       q = lt;
@@ -1195,7 +1183,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
     if (*nameEnd != '>') {
       if (!IsWhiteSpace(*nameEnd))
         break;
-      close = TagCloseAfterName(nameEnd, end);
+      close = FirstEqual(nameEnd + 1, end, '>');
       if (close == end || close[-1] == '/')
         break;
     }
