@@ -20,7 +20,6 @@ XmlPathQuery* IvecQueryCreate(const char* document, uint32_t length, const uint3
 // the list's order; constants that live as long as the program.
 struct IvecFieldPaths {
   const char* text;
-  uint32_t textBytes;  // zeros included
   const uint32_t* pathLengths;
   uint32_t count;
   // As XmlPathQuery::sharedLengths: for a list in path order, what each path
@@ -65,7 +64,7 @@ struct IvecFieldList {
   }
 
   constexpr IvecFieldPaths Paths() const {
-    return {text, kTextBytes, pathLengths, kCount, InPathOrder() ? sharedLengths : nullptr};
+    return {text, pathLengths, kCount, InPathOrder() ? sharedLengths : nullptr};
   }
 
   // Whether the paths stand in byte order, each before any longer path it

@@ -149,6 +149,36 @@ class Records {
   XmlPathQuery query_{};
 };
 
+// Both scanners over `document` and `paths`: the same result and, record by
+// record, the same answers.
+void ExpectTheAnswersOfThePlainScanner(const std::string& document,
+                                       const std::vector<const std::string*>& paths) {
+  Records plain(document, paths);
+  Records fast(document, paths);
+  ASSERT_EQ(XmlEvaluateQuery(fast.Query()), tlmpu_test::PlainEvaluateQuery(plain.Query()));
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(fast[i].status, plain[i].status) << *paths[i];
+    EXPECT_EQ(fast[i].valueOffset, plain[i].valueOffset) << *paths[i];
+    EXPECT_EQ(fast[i].valueLength, plain[i].valueLength) << *paths[i];
+  }
+}
+
+// The path table's paths, then `others`.
+std::vector<std::string> TablePathsAnd(std::initializer_list<const char*> others) {
+  std::vector<std::string> paths;
+  for (const IvecPathEntry& entry : IvecPathTable)
+    paths.push_back(entry.path);
+  paths.insert(paths.end(), others.begin(), others.end());
+  return paths;
+}
+
+std::vector<const std::string*> PointersTo(const std::vector<std::string>& paths) {
+  std::vector<const std::string*> pointers;
+  for (const std::string& path : paths)
+    pointers.push_back(&path);
+  return pointers;
+}
+
 // TLMPU_XML_EQUIVALENCE_SEED and TLMPU_XML_EQUIVALENCE_DOCUMENTS run other
 // and more documents than the 4000 of every run, when a change to the
 // scanner wants a longer look.
@@ -245,24 +275,13 @@ TEST(XmlScannerEquivalence, EveryCutOfACommonDocumentAnswersAsThePlainScannerDoe
           "\" xmlns:tijn=\"" + kXmlNamespacePrintUri +
           "\"><ivec:contents><ivec:operation>A</ivec:operation></ivec:contents></cmd>",
   };
-  std::vector<std::string> noted;
-  for (const IvecPathEntry& entry : IvecPathTable)
-    noted.push_back(entry.path);
-  std::vector<const std::string*> paths;
-  for (const std::string& path : noted)
-    paths.push_back(&path);
+  const std::vector<std::string> noted = TablePathsAnd({});
+  const std::vector<const std::string*> paths = PointersTo(noted);
   for (const std::string& whole : documents) {
     for (size_t length = 1; length <= whole.size(); ++length) {
       const std::string document = whole.substr(0, length);
       SCOPED_TRACE(document);
-      Records plain(document, paths);
-      Records fast(document, paths);
-      ASSERT_EQ(XmlEvaluateQuery(fast.Query()), tlmpu_test::PlainEvaluateQuery(plain.Query()));
-      for (size_t i = 0; i < paths.size(); ++i) {
-        EXPECT_EQ(fast[i].status, plain[i].status);
-        EXPECT_EQ(fast[i].valueOffset, plain[i].valueOffset);
-        EXPECT_EQ(fast[i].valueLength, plain[i].valueLength);
-      }
+      ExpectTheAnswersOfThePlainScanner(document, paths);
     }
   }
 }
@@ -277,26 +296,14 @@ TEST(XmlScannerEquivalence, WhatFollowsTheTableDeclarationsAnswersAsThePlainScan
                           kXmlNamespacePrintUri + "\"";
   const char* const kAfter[] = {">",  " >",  "  >", "\t>", " k=\"v\">",       " /x>",
                                 "/>", " />", "x>",  "\">", " xmlns:p=\"u\">", " =>"};
-  std::vector<std::string> noted;
-  for (const IvecPathEntry& entry : IvecPathTable)
-    noted.push_back(entry.path);
-  noted.push_back("cmd k");
-  std::vector<const std::string*> paths;
-  for (const std::string& path : noted)
-    paths.push_back(&path);
+  const std::vector<std::string> noted = TablePathsAnd({"cmd k"});
+  const std::vector<const std::string*> paths = PointersTo(noted);
   for (const char* after : kAfter) {
-    const std::string document = "<?xml ?>\r\n<cmd " + run + after +
-                                 "<ivec:contents><ivec:operation>A</ivec:operation>"
-                                 "</ivec:contents></cmd>";
     SCOPED_TRACE(after);
-    Records plain(document, paths);
-    Records fast(document, paths);
-    ASSERT_EQ(XmlEvaluateQuery(fast.Query()), tlmpu_test::PlainEvaluateQuery(plain.Query()));
-    for (size_t i = 0; i < paths.size(); ++i) {
-      EXPECT_EQ(fast[i].status, plain[i].status) << *paths[i];
-      EXPECT_EQ(fast[i].valueOffset, plain[i].valueOffset) << *paths[i];
-      EXPECT_EQ(fast[i].valueLength, plain[i].valueLength) << *paths[i];
-    }
+    ExpectTheAnswersOfThePlainScanner("<?xml ?>\r\n<cmd " + run + after +
+                                          "<ivec:contents><ivec:operation>A</ivec:operation>"
+                                          "</ivec:contents></cmd>",
+                                      paths);
   }
 }
 
