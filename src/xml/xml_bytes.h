@@ -127,6 +127,11 @@ inline uint32_t XmlBlockEqualTo(const char* at, char c) {
   return XmlBlockMask(_mm_cmpeq_epi8(XmlLoad16(at), _mm_set1_epi8(c)));
 }
 
+// The bytes in which the sixteen at `a` and at `b` agree.
+inline uint32_t XmlBlockSame(const char* a, const char* b) {
+  return XmlBlockMask(_mm_cmpeq_epi8(XmlLoad16(a), XmlLoad16(b)));
+}
+
 // The bytes up to " " (white space and the control bytes), ">" and "/".
 inline uint32_t XmlBlockNameStops(const char* at) {
   __m128i bytes = XmlLoad16(at);
@@ -169,6 +174,13 @@ inline uint32_t XmlBlockOfBytes(const char* at, Test test) {
 
 inline uint32_t XmlBlockEqualTo(const char* at, char c) {
   return XmlBlockOfBytes(at, [c](unsigned char u) { return u == static_cast<unsigned char>(c); });
+}
+
+inline uint32_t XmlBlockSame(const char* a, const char* b) {
+  uint32_t mask = 0;
+  for (uint32_t i = 0; i < 16; ++i)
+    mask |= static_cast<uint32_t>(a[i] == b[i]) << i;
+  return mask;
 }
 
 inline uint32_t XmlBlockNameStops(const char* at) {

@@ -471,6 +471,24 @@ struct XmlTableDeclarationRun {
 };
 constexpr XmlTableDeclarationRun kTableDeclarationRun;
 
+constexpr bool HoldsNoGreaterThan(const char* text, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    if (text[i] == '>')
+      return false;
+  }
+  return true;
+}
+static_assert(HoldsNoGreaterThan(kTableDeclarationRun.text, kTableDeclarationRun.length),
+              "a tag's first \">\" after the run of declarations is the tag's end");
+
+// Binds the three rows to the table prefixes of the run of declarations at `a`.
+TLMPU_XML_INLINE void BindTableRun(XmlScanner& s, const char* a) {
+  for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row) {
+    BindRow(s, row, a + kTableDeclarationRun.rowAt[row] + 6,
+            XmlNamespaceTable[row].tablePrefixLength, true);
+  }
+}
+
 // The row whose table declaration is written at `a`, which has at least
 // sixteen bytes and `room` bytes before the tag text's end; -1 for none.
 TLMPU_XML_INLINE int TableDeclarationAt(const char* a, uint32_t room) {
@@ -504,8 +522,7 @@ TLMPU_XML_INLINE XmlDeclarationTaken TakeCommonDeclaration(XmlScanner& s, uint32
     if (after != textEnd && (d[after] != ' ' || after + 1 >= textEnd ||
                              IsWhiteSpace(d[after + 1]) || d[after + 1] == '/'))
       return XmlDeclarationTaken::kLeft;
-    for (int row = 0; row < XML_NAMESPACE_ROW_COUNT; ++row)
-      BindRow(s, row, a + run.rowAt[row] + 6, XmlNamespaceTable[row].tablePrefixLength, true);
+    BindTableRun(s, a);
     *at = after + 1;
     return after == textEnd ? XmlDeclarationTaken::kTagDone : XmlDeclarationTaken::kNextAttribute;
   }
@@ -625,7 +642,16 @@ int32_t OpenElement(XmlScanner& s, uint32_t at, uint32_t* p) {
     if (colon == UINT32_MAX)
       colon = i - nameAt;
   }
-  uint32_t close = i < n && d[i] == '>' ? i : FindByte(d, i, n, '>');
+  // The root as the printers open every answer: its name, one blank, the
+  // table's declarations in table order and the ">" right after them. Its
+  // ">" is then known without a search, and its attributes are the run.
+  const XmlTableDeclarationRun& run = kTableDeclarationRun;
+  const bool tableRun = i < n && d[i] == ' ' && n - (i + 1) > run.length &&
+                        d[i + 1 + run.length] == '>' &&
+                        XmlSameBytes(d + i + 1, run.text, run.length);
+  uint32_t close = tableRun               ? i + 1 + run.length
+                   : i < n && d[i] == '>' ? i
+                                          : FindByte(d, i, n, '>');
   if (close == n)
     return XML_ERR_UNTERMINATED;
   *p = close;
@@ -641,6 +667,10 @@ int32_t OpenElement(XmlScanner& s, uint32_t at, uint32_t* p) {
   int32_t result = PushElement(s, nameAt, nameLength, colon);
   if (result != XML_OK)
     return result;
+  if (tableRun) {
+    BindTableRun(s, d + i + 1);  // as the attribute reader would
+    return XML_OK;
+  }
   uint32_t attributes = SkipWhiteSpace(d, nameEnd, textEnd);
   if (attributes < textEnd) {
     result = ReadAttributes(s, attributes, textEnd);
@@ -893,6 +923,22 @@ TLMPU_XML_INLINE const char* NextInWindowOrBeyond(XmlWindow& w, const char* from
   return lessThan;
 }
 
+// Whether the "<" at `next` opens the end tag of the bare start tag at `lt`
+// ("<name>", the name `length` bytes): "</name>". A short name is compared
+// in one block: "<name>" and "/name>" agree in all but their first byte.
+TLMPU_XML_INLINE bool OpensEndTagOf(const char* lt, uint32_t length, const char* next,
+                                    const char* end) {
+  if constexpr (kXmlHasBlocks) {
+    if (length <= 14 && end - next >= 17) {
+      const uint32_t same = XmlBlockSame(lt, next + 1);
+      const uint32_t wanted = (2u << (length + 1)) - 2;
+      return next[1] == '/' && (same & wanted) == wanted;
+    }
+  }
+  return static_cast<size_t>(end - next) > length + 2 && next[1] == '/' &&
+         next[2 + length] == '>' && XmlSameBytes(next + 2, lt + 1, length);
+}
+
 // The ">" of the end tag at `lt` ("</") when it is the end tag of the open
 // element below the root, written as its start tag was, with no prefix bound
 // since (the same bytes then mean the same name in the path); null for any
@@ -956,29 +1002,30 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
     }
     if (!IsAsciiLetter(kind))
       break;
-    const char* name = lt + 1;
-    const char* nameEnd = FirstFlagged(name + 1, end, XmlBlockNameStops);
-    if (nameEnd == end)
+    // The tag's ">" (its first: the name holds none) comes from the window
+    // alone, so the way on to the next tag does not wait for the name's
+    // bytes to be looked at.
+    const char* close = NextInWindow<&XmlWindow::greaterThan>(w, lt + 2, end);
+    if (close == end)
       break;
+    const char* name = lt + 1;
+    const char* nameEnd = FirstFlagged(name + 1, end, XmlBlockNameStops);  // at most `close`
     const auto nameLength = static_cast<uint32_t>(nameEnd - name);
     const char* next;
-    if (*nameEnd == '>') {
+    if (nameEnd == close) {
       // A leaf ("<name>text</name>") is passed over whole: pushed and popped
       // again it would leave everything as it found it.
-      next = NextInWindow<&XmlWindow::lessThan>(w, nameEnd + 1, end);
-      if (static_cast<size_t>(end - next) > nameLength + 2 && next[1] == '/' &&
-          next[2 + nameLength] == '>' && XmlSameBytes(next + 2, name, nameLength)) {
+      next = NextInWindow<&XmlWindow::lessThan>(w, close + 1, end);
+      if (OpensEndTagOf(lt, nameLength, next, end)) {
         q = next + 3 + nameLength;
         continue;
       }
     } else {
       // White space after the name: attributes, read as the general steps
       // read them (a namespace declaration binds wherever it stands).
-      if (!IsWhiteSpace(*nameEnd))
+      if (!IsWhiteSpace(*nameEnd) || close[-1] == '/')
         break;
-      next = NextInWindow<&XmlWindow::greaterThan>(w, nameEnd + 1, end);
-      if (next == end || next[-1] == '/')
-        break;
+      next = close;
     }
     if (depth == s.open.capacity) {
       s.open.depth = depth;
@@ -991,8 +1038,8 @@ TLMPU_XML_OUTLINE int32_t SkimUnwatchedSubtree(XmlScanner& s, uint32_t* p) {
     s.open.items[depth++] = {unwatched,          static_cast<uint32_t>(name - d),
                              nameLength,         nameLength,
                              kXmlRowNotLookedUp, s.boundRows};
-    if (*nameEnd == '>') {
-      q = next == end ? nameEnd + 1 : next;  // the "<" found is where the loop goes on
+    if (nameEnd == close) {
+      q = next == end ? close + 1 : next;  // the "<" found is where the loop goes on
       continue;
     }
     q = next + 1;

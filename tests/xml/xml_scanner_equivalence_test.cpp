@@ -289,21 +289,26 @@ TEST(XmlScannerEquivalence, EveryCutOfACommonDocumentAnswersAsThePlainScannerDoe
 // What may follow the table's declarations in the root tag, each answered
 // as the plain scanner answers it: the tag's end, another attribute, a
 // self-closing end, white space the declarations' reader must refuse or
-// pass.
+// pass. The bodies use the table prefixes, or declare the common namespace
+// again under another prefix, which binds nothing where the root's
+// declarations did.
 TEST(XmlScannerEquivalence, WhatFollowsTheTableDeclarationsAnswersAsThePlainScannerDoes) {
   const std::string run = std::string("xmlns:ivec=\"") + kXmlNamespaceCommonUri +
                           "\" xmlns:vtl=\"" + kXmlNamespaceMakerUri + "\" xmlns:tijn=\"" +
                           kXmlNamespacePrintUri + "\"";
   const char* const kAfter[] = {">",  " >",  "  >", "\t>", " k=\"v\">",       " /x>",
                                 "/>", " />", "x>",  "\">", " xmlns:p=\"u\">", " =>"};
-  const std::vector<std::string> noted = TablePathsAnd({"cmd k"});
+  const std::string bodies[] = {
+      "<ivec:contents><ivec:operation>A</ivec:operation></ivec:contents></cmd>",
+      std::string("<ivec:contents xmlns:c=\"") + kXmlNamespaceCommonUri +
+          "\"><c:operation>A</c:operation></ivec:contents></cmd>"};
+  const std::vector<std::string> noted = TablePathsAnd({"cmd k", "cmd/ivec:contents/c:operation"});
   const std::vector<const std::string*> paths = PointersTo(noted);
   for (const char* after : kAfter) {
-    SCOPED_TRACE(after);
-    ExpectTheAnswersOfThePlainScanner("<?xml ?>\r\n<cmd " + run + after +
-                                          "<ivec:contents><ivec:operation>A</ivec:operation>"
-                                          "</ivec:contents></cmd>",
-                                      paths);
+    for (const std::string& body : bodies) {
+      SCOPED_TRACE(after + body);
+      ExpectTheAnswersOfThePlainScanner("<?xml ?>\r\n<cmd " + run + after + body, paths);
+    }
   }
 }
 
