@@ -10,8 +10,8 @@
 namespace tlmpu {
 namespace {
 
-// NumberOfBytes is read from a zero-filled area of this size, so its text
-// may hold at most one byte less.
+// NumberOfBytes is read as if from a zero-filled area of this size, so its
+// text may hold at most one byte less.
 constexpr uint32_t kNumberTextArea = 128;
 
 // Where the operation name and the response word sit in a parser's query.
@@ -65,18 +65,19 @@ uint32_t Finish(XmlPathQuery* query, uint32_t result) {
   return result;
 }
 
-// The count read as atoi reads it: leading white space, an optional sign,
-// digits up to the first other byte, 0 without digits. A value beyond 32
-// bits stops at the int32 limit instead of wrapping, so a huge count can
-// never pass for a small one.
-int32_t ReadDecimal(const char* text) {
-  while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+// The count read as atoi reads the text followed by a zero: leading white
+// space, an optional sign, digits up to the first other byte or the text's
+// end, 0 without digits. A value beyond 32 bits stops at the int32 limit
+// instead of wrapping, so a huge count can never pass for a small one.
+int32_t ReadDecimal(const char* text, uint32_t length) {
+  const char* const end = text + length;
+  while (text != end && (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n'))
     ++text;
-  bool negative = *text == '-';
-  if (*text == '+' || *text == '-')
+  bool negative = text != end && *text == '-';
+  if (text != end && (*text == '+' || *text == '-'))
     ++text;
   int64_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
+  for (; text != end && *text >= '0' && *text <= '9'; ++text) {
     value = value * 10 + (*text - '0');
     if (value > INT32_MAX) {
       value = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
@@ -170,9 +171,7 @@ uint32_t IvecParseGetStatusResponse(const char* document, uint32_t length, char*
   const XmlPathRecord& number = query->records[2];
   if (!IsPresent(number) || number.valueLength >= kNumberTextArea)
     return Finish(query, 0);
-  char numberText[kNumberTextArea] = {};
-  std::memcpy(numberText, query->document + number.valueOffset, number.valueLength);
-  int32_t n = ReadDecimal(numberText);
+  int32_t n = ReadDecimal(query->document + number.valueOffset, number.valueLength);
   if (n == 0)
     return Finish(query, 0);
 

@@ -1095,11 +1095,18 @@ TLMPU_XML_INLINE const char* PlainAttributeEquals(const char* at, const char* cl
 // The text between `from` and the "<" at `lt` (mostly a line break and
 // indentation, and then no text), less the white space around it, noted at
 // the path of the run `now`. Short gaps are looked at in one block.
+// A leaf's text mostly begins at once (kLeafText): its first byte is then
+// looked at first.
+enum class XmlGap { kBetweenTags, kLeafText };
+
+template <XmlGap kGap = XmlGap::kBetweenTags>
 TLMPU_XML_INLINE void NoteTextBefore(const XmlMatchEntry* entries, const XmlMatchMark& now,
                                      const char* d, const char* from, const char* lt,
                                      const char* end) {
   const char* text;
-  if (lt - from <= 16 && end - from >= 16) {
+  if (kGap == XmlGap::kLeafText && from != lt && !IsWhiteSpace(*from)) {
+    text = from;
+  } else if (lt - from <= 16 && end - from >= 16) {
     const uint32_t others =
         XmlBlockNotWhiteSpace(from) & static_cast<uint32_t>((uint64_t{1} << (lt - from)) - 1);
     text = others == 0 ? lt : from + std::countr_zero(others);
@@ -1130,8 +1137,9 @@ TLMPU_XML_OUTLINE bool TakePlainAttribute(const XmlMatchEntry* entries, XmlMatch
     return false;
   const char* value = equals + 1;
   const auto valueLength = static_cast<uint32_t>(close - value);
-  XmlMatcherNarrow(entries, now, {'/', "", 0, name, nameLength});
-  XmlMatcherNarrow(entries, now, {' ', "", 0, attribute, static_cast<size_t>(equals - attribute)});
+  // The name, its blank and the attribute's name stand in the document as
+  // they stand in the path: one piece.
+  XmlMatcherNarrow(entries, now, {'/', "", 0, name, static_cast<size_t>(equals - name)});
   NoteText(XmlMatcherFindIn(entries, *now, false), static_cast<uint32_t>(value - d), valueLength);
   XmlMatcherNarrow(entries, now, {'=', "", 0, value, valueLength});
   return true;
@@ -1246,7 +1254,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
         XmlMatchMark leaf = now;
         XmlMatcherNarrow(entries, &leaf, {'/', "", 0, name, nameLength});
         if (leaf.first != leaf.end) {
-          NoteTextBefore(entries, leaf, d, close + 1, next, end);
+          NoteTextBefore<XmlGap::kLeafText>(entries, leaf, d, close + 1, next, end);
           NoteEmpty(XmlMatcherFindIn(entries, leaf, true), XML_PATH_EMPTY_END_TAG,
                     static_cast<uint32_t>(next - d));
         }
