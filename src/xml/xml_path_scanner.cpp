@@ -1218,8 +1218,19 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
     const char kind = lt[1];
     if (kind == '/') {
       const char* close = CloseOfOwnEndTag(items, depth, boundRows, d, lt, end);
-      if (close == nullptr)
+      if (close == nullptr) {
+        // The root's end tag, exactly "</cmd>" for a root named cmd, ends
+        // the scan here as it would in the general steps.
+        if (depth == 1 && items[0].nameLength == 3 && end - lt >= 6 &&
+            XmlSameBytes(lt, "</cmd>", 6)) {
+          NoteEmpty(XmlMatcherFindIn(entries, now, true), XML_PATH_EMPTY_END_TAG,
+                    static_cast<uint32_t>(lt - d));
+          sync();
+          *p = s.length;
+          return XML_OK;
+        }
         break;
+      }
       const XmlOpenElement& top = items[depth - 1];
       NoteEmpty(XmlMatcherFindIn(entries, now, true), XML_PATH_EMPTY_END_TAG,
                 static_cast<uint32_t>(lt - d));

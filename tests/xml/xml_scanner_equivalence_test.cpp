@@ -312,4 +312,28 @@ TEST(XmlScannerEquivalence, WhatFollowsTheTableDeclarationsAnswersAsThePlainScan
   }
 }
 
+// The root's end tag as the watched loop meets it: exactly "</cmd>" ends
+// the scan and what follows is not looked at, for a root named cmd; any
+// other root, or any other end tag, is the general steps' to refuse.
+TEST(XmlScannerEquivalence, TheRootsEndAnswersAsThePlainScannerDoes) {
+  const struct {
+    const char* root;
+    const char* endTag;
+  } kCases[] = {{"cmd", "</cmd>"},   {"cmd", "</cmd >"}, {"cmdx", "</cmd>"},
+                {"cmdx", "</cmdx>"}, {"cmd", "</cmdx>"}, {"cmd", "</cm>"}};
+  const std::vector<std::string> noted =
+      TablePathsAnd({"cmdx/ivec:contents/ivec:operation", "cmdx", "cmd"});
+  const std::vector<const std::string*> paths = PointersTo(noted);
+  for (const auto& c : kCases) {
+    for (const char* after : {"", "\r\n", "<x", "text</y>"}) {
+      const std::string document = std::string("<?xml ?>\r\n<") + c.root +
+                                   ">\r\n  <ivec:contents>\r\n    <ivec:operation>A"
+                                   "</ivec:operation>\r\n  </ivec:contents>\r\n" +
+                                   c.endTag + after;
+      SCOPED_TRACE(document);
+      ExpectTheAnswersOfThePlainScanner(document, paths);
+    }
+  }
+}
+
 }  // namespace
