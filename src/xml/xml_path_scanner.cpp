@@ -185,15 +185,17 @@ int TableRowOfUri(const char* uri, uint32_t uriLength) {
   return -1;
 }
 
-constexpr bool HoldsNoQuote(const char* text) {
-  for (; *text != 0; ++text) {
-    if (*text == '"')
+// Whether `length` bytes of constant text hold no `c`.
+constexpr bool HoldsNo(char c, const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == c)
       return false;
   }
   return true;
 }
-static_assert(HoldsNoQuote(kXmlNamespaceCommonUri) && HoldsNoQuote(kXmlNamespaceMakerUri) &&
-                  HoldsNoQuote(kXmlNamespacePrintUri),
+static_assert(HoldsNo('"', kXmlNamespaceCommonUri, sizeof kXmlNamespaceCommonUri - 1) &&
+                  HoldsNo('"', kXmlNamespaceMakerUri, sizeof kXmlNamespaceMakerUri - 1) &&
+                  HoldsNo('"', kXmlNamespacePrintUri, sizeof kXmlNamespacePrintUri - 1),
               "a table URI is told by its length and bytes before the closing quote");
 static_assert(XmlNamespaceTable[0].uriLength >= 8 && XmlNamespaceTable[1].uriLength >= 8 &&
                   XmlNamespaceTable[2].uriLength >= 8,
@@ -471,14 +473,7 @@ struct XmlTableDeclarationRun {
 };
 constexpr XmlTableDeclarationRun kTableDeclarationRun;
 
-constexpr bool HoldsNoGreaterThan(const char* text, uint32_t length) {
-  for (uint32_t i = 0; i < length; ++i) {
-    if (text[i] == '>')
-      return false;
-  }
-  return true;
-}
-static_assert(HoldsNoGreaterThan(kTableDeclarationRun.text, kTableDeclarationRun.length),
+static_assert(HoldsNo('>', kTableDeclarationRun.text, kTableDeclarationRun.length),
               "a tag's first \">\" after the run of declarations is the tag's end");
 
 // Binds the three rows to the table prefixes of the run of declarations at `a`.
@@ -923,9 +918,16 @@ TLMPU_XML_INLINE const char* NextInWindowOrBeyond(XmlWindow& w, const char* from
   return lessThan;
 }
 
-// Whether the "<" at `next` opens the end tag of the bare start tag at `lt`
-// ("<name>", the name `length` bytes): "</name>". A short name is compared
-// in one block: "<name>" and "/name>" agree in all but their first byte.
+// Whether the "<" at `next` opens "</name>" for the `length` bytes at `name`.
+TLMPU_XML_INLINE bool IsEndTagOf(const char* name, uint32_t length, const char* next,
+                                 const char* end) {
+  return static_cast<size_t>(end - next) > length + 2 && next[1] == '/' &&
+         next[2 + length] == '>' && XmlSameBytes(next + 2, name, length);
+}
+
+// IsEndTagOf for the bare start tag at `lt` ("<name>"), a short name
+// compared in one block: "<name>" and "/name>" agree in all but their
+// first byte.
 TLMPU_XML_INLINE bool OpensEndTagOf(const char* lt, uint32_t length, const char* next,
                                     const char* end) {
   if constexpr (kXmlHasBlocks) {
@@ -935,8 +937,7 @@ TLMPU_XML_INLINE bool OpensEndTagOf(const char* lt, uint32_t length, const char*
       return next[1] == '/' && (same & wanted) == wanted;
     }
   }
-  return static_cast<size_t>(end - next) > length + 2 && next[1] == '/' &&
-         next[2 + length] == '>' && XmlSameBytes(next + 2, lt + 1, length);
+  return IsEndTagOf(lt + 1, length, next, end);
 }
 
 // The ">" of the end tag at `lt` ("</") when it is the end tag of the open
@@ -1092,13 +1093,13 @@ TLMPU_XML_INLINE const char* PlainAttributeEquals(const char* at, const char* cl
   }
 }
 
-// The text between `from` and the "<" at `lt` (mostly a line break and
-// indentation, and then no text), less the white space around it, noted at
-// the path of the run `now`. Short gaps are looked at in one block.
-// A leaf's text mostly begins at once (kLeafText): its first byte is then
-// looked at first.
+// What stands between two tags: mostly a line break and indentation between
+// tags, mostly the text itself, begun at once, in a leaf.
 enum class XmlGap { kBetweenTags, kLeafText };
 
+// The text between `from` and the "<" at `lt`, less the white space around
+// it, noted at the path of the run `now`. Short gaps are looked at in one
+// block; a leaf's first byte is looked at first.
 template <XmlGap kGap = XmlGap::kBetweenTags>
 TLMPU_XML_INLINE void NoteTextBefore(const XmlMatchEntry* entries, const XmlMatchMark& now,
                                      const char* d, const char* from, const char* lt,
@@ -1260,8 +1261,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       // tag noted at its path, and the path as it was again, as a push and
       // a pop would leave it.
       next = NextInWindowOrBeyond(w, close + 1, end);
-      if (static_cast<size_t>(end - next) > nameLength + 2 && next[1] == '/' &&
-          next[2 + nameLength] == '>' && XmlSameBytes(next + 2, name, nameLength)) {
+      if (IsEndTagOf(name, nameLength, next, end)) {
         XmlMatchMark leaf = now;
         XmlMatcherNarrow(entries, &leaf, {'/', "", 0, name, nameLength});
         if (leaf.first != leaf.end) {
