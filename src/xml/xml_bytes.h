@@ -15,12 +15,10 @@
 // The scanner's small steps run for every tag, where a call would cost as
 // much as the step; the compiler is told to inline them wherever they stand.
 // The loops that take many tags in a row are kept out of line, each with
-// the registers to itself, and each begins on a 64-byte line: where a hot
-// loop happened to fall moved its time by up to 8% from one unrelated
-// change to the next.
+// the registers to itself.
 #if defined(__GNUC__)
 #define TLMPU_XML_INLINE inline __attribute__((always_inline))
-#define TLMPU_XML_OUTLINE __attribute__((noinline, aligned(64)))
+#define TLMPU_XML_OUTLINE __attribute__((noinline))
 #else
 #define TLMPU_XML_INLINE inline
 #define TLMPU_XML_OUTLINE
