@@ -18,7 +18,7 @@
 // the registers to itself.
 #if defined(__GNUC__)
 #define TLMPU_XML_INLINE inline __attribute__((always_inline))
-#define TLMPU_XML_OUTLINE __attribute__((noinline))
+#define TLMPU_XML_OUTLINE __attribute__((noinline, aligned(64)))
 #else
 #define TLMPU_XML_INLINE inline
 #define TLMPU_XML_OUTLINE
