@@ -378,15 +378,19 @@ bool PathNameHas(const XmlPathName& n, size_t from, const char* bytes, size_t co
 
 // Removes the open element whose end tag (or self-closing start tag) names
 // it `length` bytes at `nameAt`, once the name has matched.
+// Whether the end tag's name at `name` is exactly "cmd>": the root closes
+// only so, not with "</cmd >", not with "<cmd/>".
+TLMPU_XML_INLINE bool ClosesRootExactly(const char* name, const char* end) {
+  return end - name > 3 && XmlSameBytes(name, "cmd>", 4);
+}
+
 int32_t FinishPop(XmlScanner& s, uint32_t nameAt, uint32_t length) {
   if (s.open.depth > 1) {
     XmlMatcherRestore(&s.matcher, XmlOpenElementsTop(&s.open).cut);
     --s.open.depth;
     return XML_OK;
   }
-  // The root closes only with exactly "</cmd>": not "</cmd >", not "<cmd/>".
-  bool exact = length >= 3 && std::memcmp(s.document + nameAt, "cmd", 3) == 0 &&
-               nameAt + 3 < s.length && s.document[nameAt + 3] == '>';
+  bool exact = length >= 3 && ClosesRootExactly(s.document + nameAt, s.document + s.length);
   return exact ? kRootClosed : XML_ERR_ROOT;
 }
 
@@ -1222,8 +1226,7 @@ TLMPU_XML_OUTLINE int32_t FollowWatchedElements(XmlScanner& s, uint32_t* p) {
       if (close == nullptr) {
         // The root's end tag, exactly "</cmd>" for a root named cmd, ends
         // the scan here as it would in the general steps.
-        if (depth == 1 && items[0].nameLength == 3 && end - lt >= 6 &&
-            XmlSameBytes(lt, "</cmd>", 6)) {
+        if (depth == 1 && items[0].nameLength == 3 && ClosesRootExactly(lt + 2, end)) {
           NoteEmpty(XmlMatcherFindIn(entries, now, true), XML_PATH_EMPTY_END_TAG,
                     static_cast<uint32_t>(lt - d));
           sync();
